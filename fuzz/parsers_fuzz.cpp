@@ -8,22 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cli/key_script.h"
+#include "platform/cli/usage_error.h"
 #include "platform/emu/registry.h"
-#include "platform/emu/runner/key_script.h"
-#include "platform/emu/runner/runner.h"
 
 namespace {
 
 void fuzzKeyScript(std::string_view text) {
   try {
-    emu::KeyScript script = emu::ParseKeyScript(text, "fuzz.keys");
+    cli::KeyScript script = cli::ParseKeyScript(text, "fuzz.keys");
     int previousLine = 0;
-    for (const emu::ScriptAction& action : script.actions) {
+    for (const cli::ScriptAction& action : script.actions) {
       if (action.line <= previousLine) std::abort();  // actions keep their line order
       previousLine = action.line;
       if (action.vk > 255 || action.scan > 255 || action.repeat > 65535) std::abort();
     }
-  } catch (const emu::UsageError&) {
+  } catch (const cli::UsageError&) {
   }
 }
 

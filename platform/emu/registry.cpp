@@ -13,6 +13,22 @@
 
 namespace emu {
 
+using cli::AppendRegValueLine;
+using cli::CanonicalRootName;
+using cli::FoldRegName;
+using cli::kMaxKeyDepth;
+using cli::kMaxKeyNameLength;
+using cli::kMaxValueNameLength;
+using cli::kRegDword;
+using cli::kRegRoots;
+using cli::kRegString;
+using cli::ParseRegText;
+using cli::RegRoot;
+using cli::RegSection;
+using cli::RegValueLine;
+using cli::StringData;
+using cli::WritableRegName;
+
 namespace {
 
 // Splits a full path into its root's long name and the key names below it; empty parts (a

@@ -4,10 +4,12 @@
 #include <set>
 
 #include "harness/wide_text.h"
-#include "platform/emu/quote.h"
+#include "platform/cli/quote.h"
 #include "platform/emu/runner/runner.h"
 
 namespace emu {
+
+using cli::QuoteForMessage;
 
 namespace {
 

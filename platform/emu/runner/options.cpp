@@ -4,12 +4,15 @@
 #include <filesystem>
 
 #include "harness/wide_text.h"
+#include "platform/cli/quote.h"
 #include "platform/emu/host_files.h"
-#include "platform/emu/quote.h"
 #include "platform/emu/registry.h"
 #include "platform/emu/runner/runner.h"
 
 namespace emu {
+
+using cli::ParseNumber;
+using cli::QuoteForMessage;
 
 namespace {
 
@@ -288,7 +291,7 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& pr
   std::vector<RunFile> inputs;
   std::vector<RunFile> outputs;
   if (has("--keys")) {
-    plan.script = LoadKeyScript(keysFile);
+    plan.script = ParseKeyScript(ReadInput(keysFile), keysFile);
     inputs.push_back({keysFile, "--keys"});
     if (plan.script.startTick) plan.startTick = *plan.script.startTick;
   }

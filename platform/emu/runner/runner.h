@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/cli/key_script.h"
+#include "platform/cli/usage_error.h"
 #include "platform/emu/emulator.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/runner/diagnostics.h"
-#include "platform/emu/runner/key_script.h"
+#include "platform/emu/runner/script_input.h"
 #include "platform/emu/window/keymap.h"
 
 namespace emu {
@@ -51,11 +53,15 @@ inline constexpr int kExitUsage = 2;        // bad options, script or .reg file
 inline constexpr int kExitStopped = 3;      // still running at --until-ms
 inline constexpr int kExitExpectation = 1;  // an expect line of the key script did not hold
 
-// Bad options or input files; what() is the complete message ("keys.txt:7: unknown action ...").
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// The shared command line's names, as the emulator's runner uses them.
+using cli::ActionKind;
+using cli::Expectation;
+using cli::ExpectedValue;
+using cli::ExpectKind;
+using cli::KeyScript;
+using cli::ParseKeyScript;
+using cli::ScriptAction;
+using cli::UsageError;
 
 struct RunPlan {
   bool help = false;

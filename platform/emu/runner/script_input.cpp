@@ -1,7 +1,7 @@
 #include <string>
 
 #include "platform/emu/png.h"
-#include "platform/emu/runner/key_script.h"
+#include "platform/emu/runner/script_input.h"
 
 namespace emu {
 

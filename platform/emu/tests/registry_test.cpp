@@ -15,6 +15,12 @@
 #include "platform/emu/emulator.h"
 
 namespace emu {
+
+using cli::kRegBinary;
+using cli::kRegDword;
+using cli::kRegExpandString;
+using cli::kRegMultiString;
+using cli::kRegString;
 namespace {
 
 namespace fs = std::filesystem;

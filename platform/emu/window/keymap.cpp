@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 
-#include "platform/emu/quote.h"
-#include "platform/emu/runner/key_script.h"
+#include "platform/cli/key_script.h"
+#include "platform/cli/quote.h"
 #include "platform/emu/runner/runner.h"
 
 namespace emu {
+
+using cli::ParseNumber;
+using cli::ParseVirtualKey;
+using cli::QuoteForMessage;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/emu/front_end.h"
-#include "platform/emu/runner/key_script.h"
+#include "platform/emu/runner/script_input.h"
 #include "platform/emu/window/keymap.h"
 
 namespace emu {

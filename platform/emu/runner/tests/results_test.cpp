@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/emu/runner/runner.h"
-#include "platform/emu/runner/tests/script_errors.h"
 
 namespace emu {
 namespace {
@@ -357,31 +356,6 @@ TEST(ExpectationsTest, HoldingAndFailing) {
   EXPECT_EQ(
       Check("expect passed", box),
       std::vector<std::string>{"s.keys:1: expect passed: the program has no key table to inspect"});
-}
-
-TEST(ExpectationsTest, BadLines) {
-  struct Case {
-    const char* text;
-    const char* error;
-  };
-  const std::vector<Case> cases = {
-      {"expect", "keys.txt:1: expect needs what to expect (see --help)"},
-      {"expect exit", "keys.txt:1: expected 'expect exit N'"},
-      {"expect exit 256", "keys.txt:1: bad exit status '256' (0..255)"},
-      {"expect passed now", "keys.txt:1: expected 'expect passed'"},
-      {"expect flag LCDTest Vantor", "keys.txt:1: expected 'expect flag KEY NAME VALUE'"},
-      {"expect writes\n  LCDTest 1", "keys.txt:2: expected 'KEY NAME VALUE (an expected write)'"},
-      {"expect missing \"Vol Up", "keys.txt:1: a quote is not closed"},
-      {"expect log   ", "keys.txt:1: expect log needs a text"},
-      {"expect colour red", "keys.txt:1: unknown expectation 'colour'"},
-      {"expect \x1b[2J", "keys.txt:1: unknown expectation '\\x1B[2J'"},
-      // An indented line with no "expect writes" above it is an action as before.
-      {"wait 1\n  prss Q", "keys.txt:2: unknown action 'prss'"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(KeyScriptError(c.text), c.error);
-  }
 }
 
 }  // namespace

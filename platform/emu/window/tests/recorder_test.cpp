@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/cli/key_script.h"
 #include "platform/emu/emulator.h"
-#include "platform/emu/runner/key_script.h"
 
 namespace emu {
+
+using cli::ActionKind;
+using cli::KeyScript;
+using cli::ParseKeyScript;
+using cli::ScriptAction;
+
 namespace {
 
 // What the recorder writes parses back to the very actions it performed.

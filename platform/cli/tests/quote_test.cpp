@@ -1,10 +1,10 @@
-#include "platform/emu/quote.h"
+#include "platform/cli/quote.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace emu {
+namespace cli {
 namespace {
 
 TEST(QuoteForMessageTest, ShortPrintableSingleLine) {
@@ -34,4 +34,4 @@ TEST(QuoteForMessageTest, ShortPrintableSingleLine) {
 }
 
 }  // namespace
-}  // namespace emu
+}  // namespace cli

@@ -1,8 +1,8 @@
-#include "platform/emu/quote.h"
+#include "platform/cli/quote.h"
 
 #include <cstdio>
 
-namespace emu {
+namespace cli {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string QuoteForMessage(std::string_view text, std::size_t maxChars) {
   return out;
 }
 
-}  // namespace emu
+}  // namespace cli

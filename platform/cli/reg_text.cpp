@@ -1,11 +1,11 @@
-#include "platform/emu/reg_text.h"
+#include "platform/cli/reg_text.h"
 
 #include <utility>
 
 #include "harness/wide_text.h"
-#include "platform/emu/quote.h"
+#include "platform/cli/quote.h"
 
-namespace emu {
+namespace cli {
 
 namespace {
 
@@ -507,4 +507,4 @@ void AppendRegValueLine(std::u16string& out, const std::u16string& name, const R
   out += u"\r\n";
 }
 
-}  // namespace emu
+}  // namespace cli

@@ -1,15 +1,14 @@
-#include "platform/emu/runner/key_script.h"
+#include "platform/cli/key_script.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
 #include "harness/wide_text.h"
-#include "platform/emu/host_files.h"
-#include "platform/emu/quote.h"
-#include "platform/emu/runner/runner.h"
+#include "platform/cli/quote.h"
+#include "platform/cli/usage_error.h"
 
-namespace emu {
+namespace cli {
 
 namespace {
 
@@ -373,11 +372,4 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
   return script;
 }
 
-KeyScript LoadKeyScript(const std::string& file) {
-  std::string problem;
-  const std::optional<std::string> text = ReadInputFile(file, kMaxInputBytes, &problem);
-  if (!text) throw UsageError(file + ": " + problem);
-  return ParseKeyScript(*text, file);
-}
-
-}  // namespace emu
+}  // namespace cli

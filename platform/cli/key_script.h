@@ -34,11 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/emu/emulator.h"
-#include "platform/emu/front_end.h"
-#include "platform/emu/window/recorder.h"
-
-namespace emu {
+namespace cli {
 
 enum class ActionKind { Wait, Down, Up, Press, Tap, ActivateOther, Repaint, Screenshot, Answer };
 
@@ -87,9 +83,6 @@ struct KeyScript {
 
 // Parses script text; throws UsageError ("FILE:LINE: problem") on the first bad line.
 KeyScript ParseKeyScript(std::string_view text, const std::string& file);
-// Reads and parses a script file; a missing file, one that is not a plain file or one larger
-// than kMaxInputBytes is a UsageError too.
-KeyScript LoadKeyScript(const std::string& file);
 
 // A virtual-key name or number, case-insensitive; nullopt when it is neither.
 std::optional<std::uint32_t> ParseVirtualKey(std::string_view word);
@@ -99,31 +92,4 @@ std::string VirtualKeyName(std::uint32_t vk);
 std::optional<std::uint64_t> ParseNumber(std::string_view word, std::uint64_t min,
                                          std::uint64_t max);
 
-// The "script" front end: plays a script into the emulator on the virtual clock, one step per
-// pump: a press is three steps (down, the hold, up). A step that cannot be carried out (an
-// answer with no message box shown) stops the run; error() then names the script line.
-class ScriptInput : public FrontEnd {
- public:
-  explicit ScriptInput(const KeyScript& script) : script_(script) {}
-  bool pump(Emulator& emulator, std::optional<std::uint32_t> dueInMs) override;
-  const std::string& error() const override { return error_; }
-
-  // For a front end that plays the script in real time: every step but the waits through the
-  // recorder (when given), the waits (a wait line, a press's hold) left to the caller, who lets
-  // the time pass and reports it with waited().
-  void setRecorder(Recorder* recorder) { recorder_ = recorder; }
-  bool done() const { return index_ >= script_.actions.size(); }
-  // The milliseconds left of the wait due now, or nullopt when the next step is not a wait.
-  std::optional<std::uint32_t> pendingWait() const;
-  void waited(std::uint32_t ms);
-
- private:
-  const KeyScript& script_;
-  std::size_t index_ = 0;
-  int pressStep_ = 0;           // within a press: 0 down, 1 hold, 2 up
-  std::uint32_t waitedMs_ = 0;  // of the pending wait, when played by a caller
-  Recorder* recorder_ = nullptr;
-  std::string error_;
-};
-
-}  // namespace emu
+}  // namespace cli
