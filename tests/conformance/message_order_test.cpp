@@ -216,14 +216,16 @@ TEST_F(QueueTest, BeginPaintErasesFirstThenValidates) {
 
 std::uint32_t g_swallowVk = 0;
 Log* g_hookLog = nullptr;
-std::vector<std::uint32_t> g_hookTimes;
+std::vector<KbdHookRecord> g_hookRecords;
 
 Lresult RecordingHook(int code, Wparam message, Lparam lParam) {
   const auto* rec = reinterpret_cast<const KbdHookRecord*>(lParam);
   if (code == HC_ACTION && g_hookLog != nullptr) {
-    g_hookLog->entries.push_back({HookSeen(), static_cast<std::uint32_t>(message), rec->vkCode,
-                                  static_cast<Lparam>((rec->scanCode << 16) | rec->flags)});
-    g_hookTimes.push_back(rec->time);
+    // The release flag here; all the flags are looked at on their own.
+    g_hookLog->entries.push_back(
+        {HookSeen(), static_cast<std::uint32_t>(message), rec->vkCode,
+         static_cast<Lparam>((rec->scanCode << 16) | (rec->flags & LLKHF_UP))});
+    g_hookRecords.push_back(*rec);
   }
   return code == HC_ACTION && rec->vkCode == g_swallowVk ? 1 : 0;
 }
@@ -256,7 +258,7 @@ TEST_F(QueueTest, TheHookSeesKeysBeforeAnyWindowAndMayConsumeThem) {
     g_hookLog = &log_;
     for (const Row& row : rows) {
       g_swallowVk = row.swallowed ? row.vk : 0;
-      g_hookTimes.clear();
+      g_hookRecords.clear();
       log_.watch({WM_KEYDOWN, WM_KEYUP});
       const std::uint32_t before = p_.GetTickCount();
       driver_->keyDown(row.vk, row.scan);
@@ -273,9 +275,17 @@ TEST_F(QueueTest, TheHookSeesKeysBeforeAnyWindowAndMayConsumeThem) {
       }
       Check check;
       check.equal("hook calls and key messages", log_.entries, expected);
-      for (std::uint32_t t : g_hookTimes)
-        check.that("hook record time", t - before <= after - before);
+      for (const KbdHookRecord& r : g_hookRecords) {
+        check.that("hook record time", r.time - before <= after - before);
+      }
       Judge(row.name, check, Known::None(), backend());
+      Check flags;
+      std::vector<std::uint32_t> seen;
+      for (const KbdHookRecord& r : g_hookRecords) seen.push_back(r.flags);
+      flags.equal("hook record flags", seen, std::vector<std::uint32_t>{0, LLKHF_UP});
+      Judge(std::string(row.name) + ": flags", flags,
+            Known::OnWine("the keys are injected, and the desktop marks injected input (0x10)"),
+            backend());
     }
     g_hookLog = nullptr;
     g_swallowVk = 0;

@@ -59,11 +59,12 @@ TEST_F(WindowsTest, DialogCreationGivesTheInitialFocus) {
        1,
        true,
        Known::None()},
-      {"WM_INITDIALOG answering 0: no focus given",
+      {"WM_INITDIALOG answering 0: the dialog keeps the focus",
        {{11, WS_TABSTOP, u"tab"}},
        0,
        false,
-       Known::None()},
+       Known::OnWine("the desktop's dialog manager focuses the first tab stop when the dialog is "
+                     "activated, whatever WM_INITDIALOG answered")},
   };
   Run([&] {
     for (const Row& row : rows) {
@@ -142,7 +143,11 @@ TEST_F(WindowsTest, ActivationChanges) {
     {
       Check check;
       std::vector<std::pair<std::uint32_t, Wparam>> kinds;
-      for (const Entry& e : seen) kinds.emplace_back(e.message, e.hwnd == a ? LoWord(e.wParam) : 9);
+      // Which window gets the focus is judged below.
+      for (const Entry& e : seen) {
+        const Wparam param = e.message == WM_ACTIVATE ? LoWord(e.wParam) : 0;
+        kinds.emplace_back(e.message, e.hwnd == a ? param : 9);
+      }
       check.equal("messages", kinds,
                   std::vector<std::pair<std::uint32_t, Wparam>>{{WM_ACTIVATE, WA_INACTIVE},
                                                                 {WM_KILLFOCUS, 0}});
@@ -176,7 +181,10 @@ TEST_F(WindowsTest, ActivationChanges) {
     Check check;
     check.equal("foreground", p_.GetForegroundWindow(), a);
     check.equal("focus", p_.GetFocus(), a);
-    Judge("SetForegroundWindow while being deactivated", check, Known::None(), backend());
+    Judge("SetForegroundWindow while being deactivated", check,
+          Known::OnWine("a SetForegroundWindow made while the activation is leaving does not "
+                        "win: the switch in progress completes after it"),
+          backend());
   });
 }
 
@@ -186,10 +194,15 @@ TEST_F(WindowsTest, DestroyWindow) {
       const char* name;
       bool focusOnChild;
       std::vector<std::uint32_t> expected;
+      Known known;
     };
     const Row rows[] = {
-        {"the active dialog, focus on a control", true, {WM_ACTIVATE, WM_DESTROY}},
-        {"the active dialog, focus on itself", false, {WM_ACTIVATE, WM_KILLFOCUS, WM_DESTROY}},
+        {"the active dialog, focus on a control", true, {WM_ACTIVATE, WM_DESTROY}, Known::None()},
+        {"the active dialog, focus on itself",
+         false,
+         {WM_ACTIVATE, WM_KILLFOCUS, WM_DESTROY},
+         Known::OnWine("with no other window to activate, the focus is dropped without "
+                       "WM_KILLFOCUS")},
     };
     for (const Row& row : rows) {
       const Hwnd d = Dialog(u"Test", {{11, WS_TABSTOP, u"b"}});
@@ -221,7 +234,7 @@ TEST_F(WindowsTest, DestroyWindow) {
       check.equal("its children gone", p_.IsWindow(button), 0);
       check.equal("destroying it again", p_.DestroyWindow(d), 0);
       check.that("no focus left on it", p_.GetFocus() != d && p_.GetFocus() != button);
-      Judge(row.name, check, Known::None(), backend());
+      Judge(row.name, check, row.known, backend());
     }
 
     // A child dialog hears of it after its parent; an owned one goes with its owner.
