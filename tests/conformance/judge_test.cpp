@@ -7,7 +7,7 @@
 namespace conformance {
 namespace {
 
-TEST(Judge, KnownDifferencesAreCheckedNotSkipped) {
+TEST(ConformanceJudge, KnownDifferencesAreCheckedNotSkipped) {
   struct Row {
     const char* name;
     bool conforms;

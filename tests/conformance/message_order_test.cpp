@@ -30,9 +30,9 @@ std::vector<Got> TakeWaiting(Platform& p) {
   return got;
 }
 
-using QueueTest = Conformance;
+using ConformanceQueue = Conformance;
 
-TEST_F(QueueTest, RetrievalOrder) {
+TEST_F(ConformanceQueue, RetrievalOrder) {
   struct Row {
     const char* name;
     std::function<void(ConformanceDriver&, Platform&, Hwnd)> arrange;
@@ -85,7 +85,7 @@ TEST_F(QueueTest, RetrievalOrder) {
   });
 }
 
-TEST_F(QueueTest, SentMessagesRunAtOncePostedOnesWhenDispatched) {
+TEST_F(ConformanceQueue, SentMessagesRunAtOncePostedOnesWhenDispatched) {
   Run([&] {
     const Hwnd w = Dialog();
     const Hwnd gone = Dialog(u"Gone");
@@ -116,7 +116,7 @@ TEST_F(QueueTest, SentMessagesRunAtOncePostedOnesWhenDispatched) {
   });
 }
 
-TEST_F(QueueTest, TimersCoalesceAndKillingAMissingTimerIsHarmless) {
+TEST_F(ConformanceQueue, TimersCoalesceAndKillingAMissingTimerIsHarmless) {
   struct Row {
     const char* name;
     std::uint32_t period;
@@ -161,7 +161,7 @@ TEST_F(QueueTest, TimersCoalesceAndKillingAMissingTimerIsHarmless) {
   });
 }
 
-TEST_F(QueueTest, BeginPaintErasesFirstThenValidates) {
+TEST_F(ConformanceQueue, BeginPaintErasesFirstThenValidates) {
   struct Row {
     const char* name;
     std::optional<Rect> rect;  // none: the whole client area
@@ -230,7 +230,7 @@ Lresult RecordingHook(int code, Wparam message, Lparam lParam) {
   return code == HC_ACTION && rec->vkCode == g_swallowVk ? 1 : 0;
 }
 
-TEST_F(QueueTest, TheHookSeesKeysBeforeAnyWindowAndMayConsumeThem) {
+TEST_F(ConformanceQueue, TheHookSeesKeysBeforeAnyWindowAndMayConsumeThem) {
   struct Row {
     const char* name;
     std::uint32_t vk;
@@ -297,7 +297,7 @@ TEST_F(QueueTest, TheHookSeesKeysBeforeAnyWindowAndMayConsumeThem) {
   });
 }
 
-TEST_F(QueueTest, KeyMessageParameters) {
+TEST_F(ConformanceQueue, KeyMessageParameters) {
   struct Key {
     bool down;
     std::uint32_t vk;
@@ -349,7 +349,7 @@ TEST_F(QueueTest, KeyMessageParameters) {
   });
 }
 
-TEST_F(QueueTest, TranslateAcceleratorTurnsAMatchingKeyDownIntoACommand) {
+TEST_F(ConformanceQueue, TranslateAcceleratorTurnsAMatchingKeyDownIntoACommand) {
   struct Row {
     const char* name;
     bool control;

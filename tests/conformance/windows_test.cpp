@@ -7,9 +7,9 @@ namespace {
 
 using namespace harness;
 
-using WindowsTest = Conformance;
+using ConformanceWindows = Conformance;
 
-TEST_F(WindowsTest, ATapOnAButtonFocusesItAndSendsItsCommand) {
+TEST_F(ConformanceWindows, ATapOnAButtonFocusesItAndSendsItsCommand) {
   struct Row {
     const char* name;
     bool onButton;
@@ -44,7 +44,7 @@ TEST_F(WindowsTest, ATapOnAButtonFocusesItAndSendsItsCommand) {
   });
 }
 
-TEST_F(WindowsTest, DialogCreationGivesTheInitialFocus) {
+TEST_F(ConformanceWindows, DialogCreationGivesTheInitialFocus) {
   struct Row {
     const char* name;
     std::vector<Control> controls;
@@ -86,7 +86,7 @@ TEST_F(WindowsTest, DialogCreationGivesTheInitialFocus) {
   });
 }
 
-TEST_F(WindowsTest, FocusMovesKillFocusFirst) {
+TEST_F(ConformanceWindows, FocusMovesKillFocusFirst) {
   Run([&] {
     const Hwnd d = Dialog();
     const Hwnd c = Dialog(u"Child", {}, d, WS_CHILD | WS_VISIBLE);
@@ -116,7 +116,7 @@ TEST_F(WindowsTest, FocusMovesKillFocusFirst) {
   });
 }
 
-TEST_F(WindowsTest, ActivationChanges) {
+TEST_F(ConformanceWindows, ActivationChanges) {
   Run([&] {
     const Hwnd a = Dialog(u"A");
     const Hwnd b = Dialog(u"B");  // takes the activation from a
@@ -188,7 +188,7 @@ TEST_F(WindowsTest, ActivationChanges) {
   });
 }
 
-TEST_F(WindowsTest, DestroyWindow) {
+TEST_F(ConformanceWindows, DestroyWindow) {
   Run([&] {
     struct Row {
       const char* name;
@@ -256,7 +256,7 @@ TEST_F(WindowsTest, DestroyWindow) {
   });
 }
 
-TEST_F(WindowsTest, FindWindowSearchesTopLevelWindowsOnly) {
+TEST_F(ConformanceWindows, FindWindowSearchesTopLevelWindowsOnly) {
   Run([&] {
     const Hwnd top = Dialog(u"Conformance top", {{5, 0, u"Conformance button"}});
     Dialog(u"Conformance child", {}, top, WS_CHILD | WS_VISIBLE);
@@ -281,7 +281,7 @@ TEST_F(WindowsTest, FindWindowSearchesTopLevelWindowsOnly) {
   });
 }
 
-TEST_F(WindowsTest, DialogManagerKeys) {
+TEST_F(ConformanceWindows, DialogManagerKeys) {
   struct Row {
     const char* name;
     std::vector<Control> controls;
@@ -348,7 +348,7 @@ TEST_F(WindowsTest, DialogManagerKeys) {
   });
 }
 
-TEST_F(WindowsTest, MessageBoxIsOwnedModalAndReturnsTheAnswer) {
+TEST_F(ConformanceWindows, MessageBoxIsOwnedModalAndReturnsTheAnswer) {
   enum class Then { AnswerOk, AnswerCancel, DestroyOwner };
   struct Row {
     const char* name;
