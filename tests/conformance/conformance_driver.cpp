@@ -44,6 +44,13 @@ void ConformanceDriver::later(std::uint32_t ms, std::function<void()> action) {
   pendingTimer_ = platform().SetTimer(nullptr, 0, ms, &ConformanceDriver::Fire);
 }
 
+void ConformanceDriver::cancelLater() {
+  if (pendingTimer_ != 0) platform().KillTimer(nullptr, pendingTimer_);
+  pendingTimer_ = 0;
+  pending_ = nullptr;
+  if (g_laterDriver == this) g_laterDriver = nullptr;
+}
+
 void ConformanceDriver::Fire(Hwnd, std::uint32_t, std::uintptr_t id, std::uint32_t) {
   ConformanceDriver* d = g_laterDriver;
   if (d == nullptr || id != d->pendingTimer_) return;

@@ -62,6 +62,8 @@ class ConformanceDriver {
   // Runs action once, after ms, from whatever message loop the program is in then (a message
   // box's own, for instance).
   void later(std::uint32_t ms, std::function<void()> action);
+  // Drops a later() action that has not run (its timer would otherwise outlive the case).
+  void cancelLater();
 
  private:
   static void Fire(harness::Hwnd, std::uint32_t, std::uintptr_t id, std::uint32_t);

@@ -113,6 +113,7 @@ std::intptr_t LoggingDialogProc(Hwnd hwnd, std::uint32_t message, Wparam wParam,
 Conformance::Conformance() : driver_(MakeDriver()), p_(driver_->platform()) { g_log = &log_; }
 
 Conformance::~Conformance() {
+  driver_->cancelLater();
   log_.react = nullptr;
   for (Hwnd d : dialogs_) {
     if (p_.IsWindow(d)) p_.DestroyWindow(d);

@@ -376,9 +376,9 @@ TEST_F(ConformanceWindows, MessageBoxIsOwnedModalAndReturnsTheAnswer) {
         check.equal("the box's owner", p_.GetParent(box), d);
         if (row.then == Then::DestroyOwner) {
           p_.DestroyWindow(d);
-        } else {
-          check.that("answered",
-                     driver_->answerMessageBox(row.then == Then::AnswerOk ? IDOK : IDCANCEL));
+        } else if (!driver_->answerMessageBox(row.then == Then::AnswerOk ? IDOK : IDCANCEL)) {
+          check.that("answered", false);
+          p_.DestroyWindow(d);  // ends the box all the same: the case must not hang
         }
       });
       const int answer = p_.MessageBoxW(d, u"Conformance", u"Box", row.type);
