@@ -72,16 +72,16 @@ void Judge(std::string_view name, const Check& check, const Known& known, Backen
   const Known::Entry* marked = known.on(backend);
   if (marked == nullptr) {
     if (!check.ok())
-      ADD_FAILURE() << name << " on the " << BackendName(backend) << ":" << check.report();
+      ADD_FAILURE() << name << " [" << BackendName(backend) << "]:" << check.report();
     return;
   }
   if (check.ok()) {
-    ADD_FAILURE() << name << " is marked as differing on the " << BackendName(backend) << " ("
-                  << marked->reason << ") but now conforms: remove the marker";
+    ADD_FAILURE() << name << " [" << BackendName(backend) << "]: marked as a known difference ("
+                  << marked->reason << ") but conforms now: remove the marker";
     return;
   }
-  std::cout << "[ KNOWN    ] " << name << " differs on the " << BackendName(backend)
-            << " as known: " << marked->reason << check.report() << "\n";
+  std::cout << "[ KNOWN    ] " << name << " [" << BackendName(backend) << "]: " << marked->reason
+            << check.report() << "\n";
 }
 
 }  // namespace conformance

@@ -18,10 +18,10 @@ TEST(ConformanceJudge, KnownDifferencesAreCheckedNotSkipped) {
   const Row rows[] = {
       {"conforms", true, Known::None(), false, ""},
       {"differs", false, Known::None(), true, "got 2, expected 1"},
-      {"differs as known here", false, Known::OnWine("reason"), false, ""},
+      {"a known difference", false, Known::OnWine("the reason"), false, ""},
       {"differs, known elsewhere only", false, Known::OnEmulator("reason"), true, "got 2"},
       {"marked known but conforms", true, Known::OnWine("the reason"), true,
-       "(the reason) but now conforms"},
+       "(the reason) but conforms now"},
   };
   for (const Row& row : rows) {
     Check check;
