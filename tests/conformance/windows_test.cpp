@@ -143,7 +143,7 @@ TEST_F(ConformanceWindows, ActivationChanges) {
     {
       Check check;
       std::vector<std::pair<std::uint32_t, Wparam>> kinds;
-      // Which window gets the focus is judged below.
+      // Which window gets the focus is judged below; 9 marks a message to another window.
       for (const Entry& e : seen) {
         const Wparam param = e.message == WM_ACTIVATE ? LoWord(e.wParam) : 0;
         kinds.emplace_back(e.message, e.hwnd == a ? param : 9);
@@ -166,7 +166,7 @@ TEST_F(ConformanceWindows, ActivationChanges) {
             backend());
     }
 
-    // Staying in front, as the keyboard test does: bringing itself back while being deactivated.
+    // Staying in front: a window bringing itself back while it is being deactivated.
     p_.SetForegroundWindow(a);
     driver_->drain();
     log_.react = [&](Hwnd h, std::uint32_t m, Wparam w, Lparam) -> std::optional<std::intptr_t> {
