@@ -60,11 +60,11 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   config.foreignWindows = plan.foreignWindows;
   config.resources = program.resources;
   config.faults = plan.faults;
-  Emulator emulator(config);
+  Device device(config);
 
   // The stored registry first, then the device's settings over it; neither counts as a write
   // of the program's.
-  Registry& registry = emulator.registry();
+  Registry& registry = device.registry();
   std::optional<std::string> registryText = plan.registryText;
   std::unique_ptr<LockedFile> registryFile;
   if (!plan.registryFile.empty()) {
@@ -98,13 +98,13 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
     return outcome;
   }
 
-  emulator.setInputSource(frontEnd.get());
-  emulator.setScreenObserver([&](const Rect& changed) { frontEnd->screenChanged(changed); });
-  emulator.setIdleLimit(plan.untilMs);
+  device.setInputSource(frontEnd.get());
+  device.setScreenObserver([&](const Rect& changed) { frontEnd->screenChanged(changed); });
+  device.setIdleLimit(plan.untilMs);
   // Lines are appended to the log where they are kept; plain ASCII (every line the programs write)
   // without a converted copy, and the log's storage is reserved, so a line costs no allocation.
   outcome.log.reserve(64 * 1024);
-  emulator.setDebugSink([&](std::u16string_view line) {
+  device.setDebugSink([&](std::u16string_view line) {
     const std::size_t start = outcome.log.size();
     if (std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; })) {
       for (const char16_t c : line) outcome.log.push_back(static_cast<char>(c));
@@ -113,18 +113,18 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
     }
     if (logSink) logSink(std::string_view(outcome.log).substr(start));
   });
-  const harness::Hinstance instance = emulator.programInstance();
-  outcome.result = emulator.run([&] { return program.entry(instance, plan.commandLine); });
+  const harness::Hinstance instance = device.programInstance();
+  outcome.result = device.run([&] { return program.entry(instance, plan.commandLine); });
   outcome.error = frontEnd->error();
   if (const std::string* recording = frontEnd->recording()) outcome.recording = *recording;
   // A registry file left behind the run's last changes is a failure, not a finished run.
   if (outcome.error.empty()) outcome.error = registry.fileProblem();
   outcome.stopped = !outcome.result.exited;
-  outcome.record = emulator.record();
-  outcome.foreground = emulator.foreground();
-  outcome.taskBarVisible = emulator.taskBarVisible();
-  outcome.sipButtonVisible = emulator.sipButtonVisible();
-  outcome.screen = emulator.screen();
+  outcome.record = device.record();
+  outcome.foreground = device.foreground();
+  outcome.taskBarVisible = device.taskBarVisible();
+  outcome.sipButtonVisible = device.sipButtonVisible();
+  outcome.screen = device.screen();
   outcome.registryText = registry.toRegText();
   if (program.inspect) {
     outcome.diagnostics = Diagnose(program.inspect(outcome.log, outcome.record),

@@ -12,7 +12,7 @@
 
 #include "harness/platform_types.h"
 #include "harness/wide_text.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 
 namespace emu {
 
@@ -299,7 +299,7 @@ TEST(RegistryTest, ValuesKeepTheirTypeAndBytes) {
 // A DWORD read of a value stored with another type fails and leaves the destination alone.
 TEST(RegistryTest, ProgramReadOfAnotherTypeFails) {
   DeviceConfig config;
-  Emulator emu(config);
+  Device emu(config);
   emu.registry().mergeText(kHeader +
                                "[HKLM\\System\\State\\Corvane\\Phone]\r\n"
                                "\"TRV_Country\"=hex:0b,00,00,00\r\n"
@@ -310,14 +310,14 @@ TEST(RegistryTest, ProgramReadOfAnotherTypeFails) {
   emu.run([&] {
     for (const char16_t* name : {u"TRV_Country", u"Wide"}) {
       std::uint32_t value = 77;
-      EXPECT_NE(emu.RegistryGetDWORD(harness::RootLocalMachine(), u"System\\State\\Corvane\\Phone",
-                                     name, &value),
+      EXPECT_NE(emu.platform().RegistryGetDWORD(harness::RootLocalMachine(),
+                                                u"System\\State\\Corvane\\Phone", name, &value),
                 0);
       EXPECT_EQ(value, 77u);
     }
     harness::Wchar buffer[8] = u"keep";
-    EXPECT_NE(emu.RegistryGetString(harness::RootLocalMachine(), u"Drivers\\BuiltIn\\keypad",
-                                    u"Dll", buffer, 8),
+    EXPECT_NE(emu.platform().RegistryGetString(harness::RootLocalMachine(),
+                                               u"Drivers\\BuiltIn\\keypad", u"Dll", buffer, 8),
               0);
     EXPECT_EQ(std::u16string(buffer), u"keep");
     return 0;

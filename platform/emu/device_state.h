@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "harness/platform_constants.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 #include "platform/emu/gdi.h"
 #include "platform/emu/message_queue.h"
 #include "platform/emu/pixels.h"
@@ -19,6 +19,8 @@
 #include "platform/emu/resources.h"
 
 namespace emu {
+
+class DevicePlatform;
 
 using harness::Hwnd;
 using harness::Lparam;
@@ -82,7 +84,6 @@ struct Window {
   bool topmost = false;
   bool alive = true;
   bool destroying = false;
-  harness::WndProc wndProc = nullptr;
   harness::DlgProc dlgProc = nullptr;
   int dlgProcDepth = 0;  // > 0 while the dialog procedure runs
   std::intptr_t userData = 0;
@@ -141,10 +142,11 @@ struct StopSnapshot {
   bool sipButtonVisible = false;
 };
 
-struct Emulator::State {
-  State(Emulator* owner, DeviceConfig c);
+struct Device::State {
+  State(Device* owner, DeviceConfig c);
 
-  Emulator* self;
+  Device* device;
+  DevicePlatform* api = nullptr;  // the platform the program calls, for the built-in classes
   DeviceConfig config;
   Bitmap screen;
   Gdi gdi;
@@ -206,7 +208,6 @@ struct Emulator::State {
   std::map<std::uintptr_t, std::u16string> openKeys;
   std::uintptr_t nextKeyHandle = 0x1000;
   std::map<std::uintptr_t, std::u16string> events;  // handle -> name ("" unnamed)
-  std::map<std::u16string, int> eventPulses;
   std::uintptr_t nextEventHandle = 0x100;
   std::map<std::uintptr_t, bool> icons;
   std::map<const ResourceEntry*, Bitmap> decodedBitmaps;  // each bitmap resource decoded once
@@ -214,7 +215,7 @@ struct Emulator::State {
   std::uint64_t paintCount = 0;  // BeginPaint calls, to notice a paint request left unanswered
   std::vector<Region> regionPool = std::vector<Region>(16);  // for PooledRegion
 
-  // ---- helpers (emulator_windows.cpp) ----
+  // ---- helpers (window_manager.cpp) ----
   Window* get(Hwnd h) const;
   Window* live(Hwnd h) const;  // alive windows only
   Window* topLevel(Window* w) const;
@@ -257,7 +258,7 @@ struct Emulator::State {
   bool destroy(Window* w);
   void markDead(Window* w);
 
-  // Queue (emulator.cpp).
+  // Queue (device.cpp).
   std::optional<Msg> take(Hwnd filter, std::uint32_t min, std::uint32_t max, bool remove);
   void advance();                    // nothing to retrieve: run the input source or let time pass
   void stop();                       // the idle limit has passed: freeze what the run shows

@@ -2,7 +2,9 @@
 // the emulator's message box, plus the message box's modal run.
 #include <algorithm>
 
-#include "platform/emu/emulator_state.h"
+#include "platform/emu/device_constants.h"
+#include "platform/emu/device_platform.h"
+#include "platform/emu/device_state.h"
 
 namespace emu {
 
@@ -19,13 +21,9 @@ bool ReturnsDirectly(std::uint32_t message) {
          message == 0x0037;                         // WM_QUERYDRAGICON
 }
 
-constexpr int kBoxCaptionHeight = 24;
-constexpr int kBoxButtonWidth = 70;
-constexpr int kBoxButtonHeight = 26;
-
 }  // namespace
 
-Lresult Emulator::State::send(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
+Lresult Device::State::send(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   if (!w || !w->alive) return 0;
   switch (w->kind) {
     case WindowKind::Dialog:
@@ -37,8 +35,7 @@ Lresult Emulator::State::send(Window* w, std::uint32_t message, Wparam wParam, L
     case WindowKind::MessageBox:
       return boxProc(w, message, wParam, lParam);
     case WindowKind::Program:
-      if (w->wndProc) return w->wndProc(w->hwnd(), message, wParam, lParam);
-      return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
     case WindowKind::Foreign:
     case WindowKind::ShellBar:
     case WindowKind::MenuBar:
@@ -49,8 +46,7 @@ Lresult Emulator::State::send(Window* w, std::uint32_t message, Wparam wParam, L
 
 // The dialog class's window procedure: the dialog procedure first, the class's own handling
 // when it returns 0.
-Lresult Emulator::State::dialogProc(Window* w, std::uint32_t message, Wparam wParam,
-                                    Lparam lParam) {
+Lresult Device::State::dialogProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   if (w->dlgProc) {
     ++w->dlgProcDepth;
     const std::intptr_t handled = w->dlgProc(w->hwnd(), message, wParam, lParam);
@@ -61,26 +57,25 @@ Lresult Emulator::State::dialogProc(Window* w, std::uint32_t message, Wparam wPa
   return dialogDefault(w, message, wParam, lParam);
 }
 
-Lresult Emulator::State::dialogDefault(Window* w, std::uint32_t message, Wparam wParam,
-                                       Lparam lParam) {
+Lresult Device::State::dialogDefault(Window* w, std::uint32_t message, Wparam wParam,
+                                     Lparam lParam) {
   switch (message) {
     case WM_CLOSE:
-      self->PostMessageW(w->hwnd(), WM_COMMAND, MakeWparam(IDCANCEL, BN_CLICKED),
-                         reinterpret_cast<Lparam>(self->GetDlgItem(w->hwnd(), IDCANCEL)));
+      api->PostMessageW(w->hwnd(), WM_COMMAND, MakeWparam(IDCANCEL, BN_CLICKED),
+                        reinterpret_cast<Lparam>(api->GetDlgItem(w->hwnd(), IDCANCEL)));
       return 0;
     default:
-      return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
   }
 }
 
-Lresult Emulator::State::buttonProc(Window* w, std::uint32_t message, Wparam wParam,
-                                    Lparam lParam) {
+Lresult Device::State::buttonProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;  // the face covers everything
     case WM_PAINT: {
       PaintStruct ps;
-      Hdc dc = self->BeginPaint(w->hwnd(), &ps);
+      Hdc dc = api->BeginPaint(w->hwnd(), &ps);
       if (dc) {
         Rect r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
         const bool isDefault = (w->style & 0x0F) == BS_DEFPUSHBUTTON;
@@ -97,7 +92,7 @@ Lresult Emulator::State::buttonProc(Window* w, std::uint32_t message, Wparam wPa
         gdi.DeleteObject(face);
         gdi.DeleteObject(frame);
       }
-      self->EndPaint(w->hwnd(), &ps);
+      api->EndPaint(w->hwnd(), &ps);
       return 0;
     }
     case WM_LBUTTONDOWN:
@@ -129,19 +124,18 @@ Lresult Emulator::State::buttonProc(Window* w, std::uint32_t message, Wparam wPa
       }
       return 0;
     case WM_SETTEXT:
-      self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
       invalidateAll(w, false);
       return 1;
     default:
-      return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
   }
 }
 
-Lresult Emulator::State::staticProc(Window* w, std::uint32_t message, Wparam wParam,
-                                    Lparam lParam) {
+Lresult Device::State::staticProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   if (message == WM_PAINT) {
     PaintStruct ps;
-    Hdc dc = self->BeginPaint(w->hwnd(), &ps);
+    Hdc dc = api->BeginPaint(w->hwnd(), &ps);
     if (dc) {
       Rect r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
       gdi.SetBkMode(dc, TRANSPARENT);
@@ -149,22 +143,22 @@ Lresult Emulator::State::staticProc(Window* w, std::uint32_t message, Wparam wPa
       const std::uint32_t align = (w->style & 0x3) == 1 ? DT_CENTER : 0;
       gdi.DrawTextW(dc, w->title.c_str(), -1, &r, align);
     }
-    self->EndPaint(w->hwnd(), &ps);
+    api->EndPaint(w->hwnd(), &ps);
     return 0;
   }
   if (message == WM_SETTEXT) {
-    self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+    api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
     invalidateAll(w, true);
     return 1;
   }
-  return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+  return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
 }
 
-Lresult Emulator::State::boxProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
+Lresult Device::State::boxProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   switch (message) {
     case WM_PAINT: {
       PaintStruct ps;
-      Hdc dc = self->BeginPaint(w->hwnd(), &ps);
+      Hdc dc = api->BeginPaint(w->hwnd(), &ps);
       if (dc) {
         const int width = w->rect.right - w->rect.left;
         const int height = w->rect.bottom - w->rect.top;
@@ -186,7 +180,7 @@ Lresult Emulator::State::boxProc(Window* w, std::uint32_t message, Wparam wParam
         Rect text{body.left + 6, body.top + 8, body.right - 6, height - kBoxButtonHeight - 12};
         gdi.DrawTextW(dc, w->boxText.c_str(), -1, &text, DT_CENTER);
       }
-      self->EndPaint(w->hwnd(), &ps);
+      api->EndPaint(w->hwnd(), &ps);
       return 0;
     }
     case WM_ERASEBKGND:
@@ -206,11 +200,12 @@ Lresult Emulator::State::boxProc(Window* w, std::uint32_t message, Wparam wParam
       if (wParam == VK_ESCAPE && !w->boxAnswer) w->boxAnswer = IDCANCEL;
       return 0;
     default:
-      return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
   }
 }
 
-int Emulator::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, std::uint32_t type) {
+int DevicePlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption,
+                                std::uint32_t type) {
   State& s = *s_;
   Window* ownerWindow = s.topLevel(s.live(owner));
   MessageBoxRecord rec;
@@ -283,7 +278,7 @@ int Emulator::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, s
   return result;
 }
 
-bool Emulator::answerMessageBox(int answer) {
+bool Device::answerMessageBox(int answer) {
   State& s = *s_;
   for (auto it = s.boxes.rbegin(); it != s.boxes.rend(); ++it) {
     Window* box = *it;
@@ -297,7 +292,7 @@ bool Emulator::answerMessageBox(int answer) {
   return false;
 }
 
-bool Emulator::messageBoxShown() const {
+bool Device::messageBoxShown() const {
   for (const Window* box : s_->boxes) {
     if (box->alive && !box->boxAnswer) return true;
   }

@@ -1,7 +1,10 @@
 // The platform's window, dialog, focus and painting operations on top of the window manager.
 #include <algorithm>
 
-#include "platform/emu/emulator_state.h"
+#include "platform/emu/ascii.h"
+#include "platform/emu/device_constants.h"
+#include "platform/emu/device_platform.h"
+#include "platform/emu/device_state.h"
 
 namespace emu {
 
@@ -9,34 +12,9 @@ using namespace harness;
 
 namespace {
 
-constexpr int kGwlStyle = -16;
-constexpr int kGwlExStyle = -20;
-constexpr int kGwlId = -12;
-constexpr int kSwShowNoActivate = 4;
-constexpr int kSwShowMinNoActive = 7;
-constexpr int kSwShowNa = 8;
-constexpr std::uint32_t kSwpNoRedraw = 0x0008;
-constexpr std::uint32_t kSwpShowWindow = 0x0040;
-constexpr std::uint32_t kSwpHideWindow = 0x0080;
-constexpr int kCwUseDefault = static_cast<int>(0x80000000u);
-
-// Dialog units to pixels: base units 8 x 16, i.e. two pixels per unit both ways, as on a
-// high-resolution handset with the default dialog font.
-constexpr int kPixelsPerDluX = 2;
-constexpr int kPixelsPerDluY = 2;
-
-std::u16string LowerText(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return out;
-}
-
 std::optional<WindowKind> BuiltInClass(std::u16string_view name) {
-  const std::u16string lower = LowerText(name);
-  if (lower == u"button") return WindowKind::Button;
-  if (lower == u"static") return WindowKind::Static;
+  if (SameAsciiText(name, u"button")) return WindowKind::Button;
+  if (SameAsciiText(name, u"static")) return WindowKind::Static;
   return std::nullopt;
 }
 
@@ -61,10 +39,10 @@ std::u16string PredefinedClassName(std::uint16_t atom) {
 
 }  // namespace
 
-Hwnd Emulator::CreateWindowExW(std::uint32_t exStyle, const Wchar* className,
-                               const Wchar* windowName, std::uint32_t style, int x, int y,
-                               int width, int height, Hwnd parent, std::uintptr_t menuOrId,
-                               Hinstance, void*) {
+Hwnd DevicePlatform::CreateWindowExW(std::uint32_t exStyle, const Wchar* className,
+                                     const Wchar* windowName, std::uint32_t style, int x, int y,
+                                     int width, int height, Hwnd parent, std::uintptr_t menuOrId,
+                                     Hinstance, void*) {
   State& s = *s_;
   if (!className || IsIntResource(className)) return nullptr;
   const auto kind = BuiltInClass(className);
@@ -85,8 +63,8 @@ Hwnd Emulator::CreateWindowExW(std::uint32_t exStyle, const Wchar* className,
   return w->hwnd();
 }
 
-Hwnd Emulator::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate, Hwnd parent,
-                                          DlgProc dialogProc, Lparam initParam) {
+Hwnd DevicePlatform::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate, Hwnd parent,
+                                                DlgProc dialogProc, Lparam initParam) {
   State& s = *s_;
   if (!dialogTemplate) return nullptr;
   const auto t = ParseDialogTemplate(dialogTemplate);
@@ -148,7 +126,7 @@ Hwnd Emulator::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate,
   return d->alive ? d->hwnd() : nullptr;
 }
 
-int Emulator::EndDialog(Hwnd dialog, std::intptr_t result) {
+int DevicePlatform::EndDialog(Hwnd dialog, std::intptr_t result) {
   State& s = *s_;
   Window* d = s.live(dialog);
   if (!d) return 0;
@@ -158,7 +136,7 @@ int Emulator::EndDialog(Hwnd dialog, std::intptr_t result) {
   return 1;
 }
 
-int Emulator::IsDialogMessageW(Hwnd dialog, Msg* msg) {
+int DevicePlatform::IsDialogMessageW(Hwnd dialog, Msg* msg) {
   State& s = *s_;
   Window* d = s.live(dialog);
   if (!d || !msg) return 0;
@@ -214,7 +192,7 @@ int Emulator::IsDialogMessageW(Hwnd dialog, Msg* msg) {
   return 1;
 }
 
-int Emulator::ShowWindow(Hwnd window, int command) {
+int DevicePlatform::ShowWindow(Hwnd window, int command) {
   State& s = *s_;
   Window* w = s.live(window);
   if (!w) return 0;
@@ -229,7 +207,7 @@ int Emulator::ShowWindow(Hwnd window, int command) {
   return wasVisible ? 1 : 0;
 }
 
-int Emulator::UpdateWindow(Hwnd window) {
+int DevicePlatform::UpdateWindow(Hwnd window) {
   State& s = *s_;
   Window* w = s.live(window);
   if (!w) return 0;
@@ -247,23 +225,24 @@ int Emulator::UpdateWindow(Hwnd window) {
   return 1;
 }
 
-int Emulator::DestroyWindow(Hwnd window) { return s_->destroy(s_->get(window)) ? 1 : 0; }
+int DevicePlatform::DestroyWindow(Hwnd window) { return s_->destroy(s_->get(window)) ? 1 : 0; }
 
-int Emulator::IsWindow(Hwnd window) { return s_->live(window) ? 1 : 0; }
+int DevicePlatform::IsWindow(Hwnd window) { return s_->live(window) ? 1 : 0; }
 
-int Emulator::IsWindowVisible(Hwnd window) {
+int DevicePlatform::IsWindowVisible(Hwnd window) {
   Window* w = s_->live(window);
   return (w && s_->effectivelyVisible(w)) ? 1 : 0;
 }
 
-Hwnd Emulator::GetParent(Hwnd window) {
+Hwnd DevicePlatform::GetParent(Hwnd window) {
   Window* w = s_->live(window);
   if (!w) return nullptr;
   if (w->parent) return w->parent->hwnd();
   return (w->owner && w->owner->alive) ? w->owner->hwnd() : nullptr;
 }
 
-Lresult Emulator::DefWindowProcW(Hwnd window, std::uint32_t message, Wparam wParam, Lparam lParam) {
+Lresult DevicePlatform::DefWindowProcW(Hwnd window, std::uint32_t message, Wparam wParam,
+                                       Lparam lParam) {
   State& s = *s_;
   Window* w = s.live(window);
   if (!w) return 0;
@@ -298,7 +277,8 @@ Lresult Emulator::DefWindowProcW(Hwnd window, std::uint32_t message, Wparam wPar
   }
 }
 
-Lresult Emulator::DefDlgProcW(Hwnd dialog, std::uint32_t message, Wparam wParam, Lparam lParam) {
+Lresult DevicePlatform::DefDlgProcW(Hwnd dialog, std::uint32_t message, Wparam wParam,
+                                    Lparam lParam) {
   State& s = *s_;
   Window* d = s.live(dialog);
   if (!d) return 0;
@@ -309,7 +289,7 @@ Lresult Emulator::DefDlgProcW(Hwnd dialog, std::uint32_t message, Wparam wParam,
   return s.dialogProc(d, message, wParam, lParam);
 }
 
-Hwnd Emulator::SetFocus(Hwnd window) {
+Hwnd DevicePlatform::SetFocus(Hwnd window) {
   State& s = *s_;
   Window* old = s.focus;
   Hwnd previous = (old && old->alive) ? old->hwnd() : nullptr;
@@ -323,22 +303,22 @@ Hwnd Emulator::SetFocus(Hwnd window) {
   return previous;
 }
 
-Hwnd Emulator::GetFocus() {
+Hwnd DevicePlatform::GetFocus() {
   Window* f = s_->focus;
   return (f && f->alive) ? f->hwnd() : nullptr;
 }
 
-Hwnd Emulator::GetActiveWindow() {
+Hwnd DevicePlatform::GetActiveWindow() {
   Window* a = s_->active;
   return (a && a->alive && a->kind != WindowKind::Foreign) ? a->hwnd() : nullptr;
 }
 
-Hwnd Emulator::FindWindowW(const Wchar* className, const Wchar* windowName) {
+Hwnd DevicePlatform::FindWindowW(const Wchar* className, const Wchar* windowName) {
   State& s = *s_;
   for (auto it = s.zOrder.rbegin(); it != s.zOrder.rend(); ++it) {
     Window* t = *it;
     if (!t->alive) continue;
-    if (className && !IsIntResource(className) && LowerText(t->className) != LowerText(className)) {
+    if (className && !IsIntResource(className) && !SameAsciiText(t->className, className)) {
       continue;
     }
     if (windowName && t->title != windowName) continue;
@@ -347,7 +327,7 @@ Hwnd Emulator::FindWindowW(const Wchar* className, const Wchar* windowName) {
   return nullptr;
 }
 
-int Emulator::SetForegroundWindow(Hwnd window) {
+int DevicePlatform::SetForegroundWindow(Hwnd window) {
   State& s = *s_;
   // The lowest bit asks for the windows it owns as well; they always come along here.
   const auto handle = reinterpret_cast<std::uintptr_t>(window) & ~std::uintptr_t{1};
@@ -361,7 +341,7 @@ int Emulator::SetForegroundWindow(Hwnd window) {
   return 1;
 }
 
-Hwnd Emulator::GetForegroundWindow() {
+Hwnd DevicePlatform::GetForegroundWindow() {
   Window* a = s_->active;
   return (a && a->alive) ? a->hwnd() : nullptr;
 }
@@ -370,7 +350,7 @@ namespace {
 
 // Moves and sizes a window; what it uncovers is repainted, and it gets WM_SIZE when its size
 // changed.
-void Reposition(Emulator::State& s, Window* w, Rect rect, bool redraw) {
+void Reposition(Device::State& s, Window* w, Rect rect, bool redraw) {
   const Rect old = w->rect;
   if (old == rect) return;
   if (w->parent) {
@@ -395,7 +375,7 @@ void Reposition(Emulator::State& s, Window* w, Rect rect, bool redraw) {
 
 }  // namespace
 
-int Emulator::MoveWindow(Hwnd window, int x, int y, int width, int height, int repaint) {
+int DevicePlatform::MoveWindow(Hwnd window, int x, int y, int width, int height, int repaint) {
   State& s = *s_;
   Window* w = s.live(window);
   if (!w) return 0;
@@ -403,8 +383,8 @@ int Emulator::MoveWindow(Hwnd window, int x, int y, int width, int height, int r
   return 1;
 }
 
-int Emulator::SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, int cy,
-                           std::uint32_t flags) {
+int DevicePlatform::SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, int cy,
+                                 std::uint32_t flags) {
   State& s = *s_;
   Window* w = s.live(window);
   if (!w) return 0;
@@ -441,21 +421,21 @@ int Emulator::SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, 
   return 1;
 }
 
-int Emulator::GetClientRect(Hwnd window, Rect* rect) {
+int DevicePlatform::GetClientRect(Hwnd window, Rect* rect) {
   Window* w = s_->live(window);
   if (!w || !rect) return 0;
   *rect = Rect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   return 1;
 }
 
-int Emulator::GetWindowRect(Hwnd window, Rect* rect) {
+int DevicePlatform::GetWindowRect(Hwnd window, Rect* rect) {
   Window* w = s_->live(window);
   if (!w || !rect) return 0;
   *rect = s_->screenRect(w);
   return 1;
 }
 
-int Emulator::SetWindowTextW(Hwnd window, const Wchar* text) {
+int DevicePlatform::SetWindowTextW(Hwnd window, const Wchar* text) {
   State& s = *s_;
   Window* w = s.live(window);
   if (!w) return 0;
@@ -468,7 +448,7 @@ int Emulator::SetWindowTextW(Hwnd window, const Wchar* text) {
   return 1;
 }
 
-int Emulator::GetWindowTextW(Hwnd window, Wchar* buffer, int bufferLength) {
+int DevicePlatform::GetWindowTextW(Hwnd window, Wchar* buffer, int bufferLength) {
   Window* w = s_->live(window);
   if (!w || !buffer || bufferLength <= 0) return 0;
   const std::size_t n =
@@ -478,7 +458,7 @@ int Emulator::GetWindowTextW(Hwnd window, Wchar* buffer, int bufferLength) {
   return static_cast<int>(n);
 }
 
-std::intptr_t Emulator::SetWindowLongPtrW(Hwnd window, int index, std::intptr_t value) {
+std::intptr_t DevicePlatform::SetWindowLongPtrW(Hwnd window, int index, std::intptr_t value) {
   Window* w = s_->live(window);
   if (!w) return 0;
   std::intptr_t old = 0;
@@ -513,7 +493,7 @@ std::intptr_t Emulator::SetWindowLongPtrW(Hwnd window, int index, std::intptr_t 
   return old;
 }
 
-std::intptr_t Emulator::GetWindowLongPtrW(Hwnd window, int index) {
+std::intptr_t DevicePlatform::GetWindowLongPtrW(Hwnd window, int index) {
   Window* w = s_->live(window);
   if (!w) return 0;
   switch (index) {
@@ -534,7 +514,7 @@ std::intptr_t Emulator::GetWindowLongPtrW(Hwnd window, int index) {
   }
 }
 
-Hwnd Emulator::GetDlgItem(Hwnd dialog, int id) {
+Hwnd DevicePlatform::GetDlgItem(Hwnd dialog, int id) {
   Window* d = s_->live(dialog);
   if (!d) return nullptr;
   for (Window* c : d->children) {
@@ -545,7 +525,7 @@ Hwnd Emulator::GetDlgItem(Hwnd dialog, int id) {
 
 // ---- Painting ----
 
-int Emulator::InvalidateRect(Hwnd window, const Rect* rect, int erase) {
+int DevicePlatform::InvalidateRect(Hwnd window, const Rect* rect, int erase) {
   State& s = *s_;
   if (!window) {
     for (Window* t : s.zOrder) s.invalidateAll(t, erase != 0);
@@ -563,7 +543,7 @@ int Emulator::InvalidateRect(Hwnd window, const Rect* rect, int erase) {
   return 1;
 }
 
-Hdc Emulator::BeginPaint(Hwnd window, PaintStruct* paint) {
+Hdc DevicePlatform::BeginPaint(Hwnd window, PaintStruct* paint) {
   State& s = *s_;
   Window* w = s.live(window);
   if (!w || !paint) return nullptr;
@@ -594,12 +574,12 @@ Hdc Emulator::BeginPaint(Hwnd window, PaintStruct* paint) {
   return dc;
 }
 
-int Emulator::EndPaint(Hwnd, const PaintStruct* paint) {
+int DevicePlatform::EndPaint(Hwnd, const PaintStruct* paint) {
   if (!paint || !paint->hdc) return 0;
   return s_->gdi.releaseWindowSurface(paint->hdc) ? 1 : 0;
 }
 
-Hdc Emulator::GetDC(Hwnd window) {
+Hdc DevicePlatform::GetDC(Hwnd window) {
   State& s = *s_;
   if (!window) {
     return s.screenSurface(Point{0, 0}, Region{Rect{0, 0, s.screen.width, s.screen.height}});
@@ -611,6 +591,8 @@ Hdc Emulator::GetDC(Hwnd window) {
   return s.screenSurface(s.clientOrigin(w), visible.region);
 }
 
-int Emulator::ReleaseDC(Hwnd, Hdc surface) { return s_->gdi.releaseWindowSurface(surface) ? 1 : 0; }
+int DevicePlatform::ReleaseDC(Hwnd, Hdc surface) {
+  return s_->gdi.releaseWindowSurface(surface) ? 1 : 0;
+}
 
 }  // namespace emu

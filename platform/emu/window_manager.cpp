@@ -3,7 +3,9 @@
 // program behind them (other programs' windows, shell bars, the desktop).
 #include <algorithm>
 
-#include "platform/emu/emulator_state.h"
+#include "platform/emu/device_constants.h"
+#include "platform/emu/device_platform.h"
+#include "platform/emu/device_state.h"
 
 namespace emu {
 
@@ -79,37 +81,33 @@ Region OffsetRegion(const Region& region, int dx, int dy) {
   return out;
 }
 
-// Update regions are kept as lists; a program that invalidates often without painting would
-// grow one without bound, so a long list collapses to its bounding rectangle.
-constexpr std::size_t kMaxUpdateRects = 64;
-
 }  // namespace
 
 // ---- Window records and geometry ----
 
-Window* Emulator::State::get(Hwnd h) const {
+Window* Device::State::get(Hwnd h) const {
   const auto it = windows.find(reinterpret_cast<std::uintptr_t>(h));
   return it == windows.end() ? nullptr : it->second.get();
 }
 
-Window* Emulator::State::live(Hwnd h) const {
+Window* Device::State::live(Hwnd h) const {
   Window* w = get(h);
   return (w && w->alive) ? w : nullptr;
 }
 
-Window* Emulator::State::topLevel(Window* w) const {
+Window* Device::State::topLevel(Window* w) const {
   while (w && w->parent) w = w->parent;
   return w;
 }
 
-bool Emulator::State::isDescendant(const Window* w, const Window* ancestor) const {
+bool Device::State::isDescendant(const Window* w, const Window* ancestor) const {
   for (; w; w = w->parent) {
     if (w == ancestor) return true;
   }
   return false;
 }
 
-Point Emulator::State::clientOrigin(const Window* w) const {
+Point Device::State::clientOrigin(const Window* w) const {
   Point p{w->rect.left, w->rect.top};
   for (const Window* a = w->parent; a; a = a->parent) {
     p.x += a->rect.left;
@@ -118,25 +116,25 @@ Point Emulator::State::clientOrigin(const Window* w) const {
   return p;
 }
 
-Rect Emulator::State::screenRect(const Window* w) const {
+Rect Device::State::screenRect(const Window* w) const {
   const Point o = clientOrigin(w);
   return Rect{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
 }
 
-bool Emulator::State::effectivelyVisible(const Window* w) const {
+bool Device::State::effectivelyVisible(const Window* w) const {
   for (; w; w = w->parent) {
     if (!w->alive || !w->visible) return false;
   }
   return true;
 }
 
-Region Emulator::State::visibleRegion(const Window* w) const {
+Region Device::State::visibleRegion(const Window* w) const {
   Region out, scratch;
   visibleRegionInto(w, &out, &scratch);
   return out;
 }
 
-void Emulator::State::visibleRegionInto(const Window* w, Region* out, Region* scratch) const {
+void Device::State::visibleRegionInto(const Window* w, Region* out, Region* scratch) const {
   out->clear();
   if (!effectivelyVisible(w)) return;
   Rect r = Intersect(screenRect(w), Rect{0, 0, screen.width, screen.height});
@@ -154,7 +152,7 @@ void Emulator::State::visibleRegionInto(const Window* w, Region* out, Region* sc
   }
 }
 
-std::map<Window*, Region> Emulator::State::topLevelVisibility() const {
+std::map<Window*, Region> Device::State::topLevelVisibility() const {
   std::map<Window*, Region> out;
   for (Window* t : zOrder) {
     if (t->alive && t->visible) out[t] = visibleRegion(t);
@@ -162,7 +160,7 @@ std::map<Window*, Region> Emulator::State::topLevelVisibility() const {
   return out;
 }
 
-Region Emulator::State::desktopVisible() const {
+Region Device::State::desktopVisible() const {
   Region r{Rect{0, 0, screen.width, screen.height}};
   for (Window* t : zOrder) {
     if (t->alive && t->visible) r = Subtract(r, t->rect);
@@ -170,8 +168,8 @@ Region Emulator::State::desktopVisible() const {
   return r;
 }
 
-void Emulator::State::exposeAfter(const std::map<Window*, Region>& before,
-                                  const Region& desktopBefore, Window* skip) {
+void Device::State::exposeAfter(const std::map<Window*, Region>& before,
+                                const Region& desktopBefore, Window* skip) {
   // Collect first: invalidating internal windows draws at once, which must not disturb the
   // comparison of the other windows.
   std::vector<std::pair<Window*, Region>> todo;
@@ -189,7 +187,7 @@ void Emulator::State::exposeAfter(const std::map<Window*, Region>& before,
   if (!desk.empty()) fillDesktop(desk);
 }
 
-void Emulator::State::invalidate(Window* w, const Region& clientRects, bool erase) {
+void Device::State::invalidate(Window* w, const Region& clientRects, bool erase) {
   if (!w || !w->alive || !effectivelyVisible(w)) return;
   const Rect client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   PooledRegion pooled(regionPool);
@@ -217,13 +215,13 @@ void Emulator::State::invalidate(Window* w, const Region& clientRects, bool eras
   }
 }
 
-void Emulator::State::invalidateAll(Window* w, bool erase) {
+void Device::State::invalidateAll(Window* w, bool erase) {
   if (!w) return;
   invalidate(w, Region{Rect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}},
              erase);
 }
 
-void Emulator::State::drawInternal(Window* w, const Region& screenRects) {
+void Device::State::drawInternal(Window* w, const Region& screenRects) {
   const Region clip = [&] {
     Region vis = visibleRegion(w);
     Region out;
@@ -258,7 +256,7 @@ void Emulator::State::drawInternal(Window* w, const Region& screenRects) {
   gdi.releaseWindowSurface(dc);
 }
 
-void Emulator::State::fillDesktop(const Region& screenRects) {
+void Device::State::fillDesktop(const Region& screenRects) {
   Hdc dc = screenSurface(Point{0, 0}, screenRects);
   if (!dc) return;
   Rect all{0, 0, screen.width, screen.height};
@@ -266,7 +264,7 @@ void Emulator::State::fillDesktop(const Region& screenRects) {
   gdi.releaseWindowSurface(dc);
 }
 
-Window* Emulator::State::windowAt(Point p) const {
+Window* Device::State::windowAt(Point p) const {
   for (auto it = zOrder.rbegin(); it != zOrder.rend(); ++it) {
     Window* t = *it;
     if (!t->alive || !t->visible) continue;
@@ -290,14 +288,14 @@ Window* Emulator::State::windowAt(Point p) const {
   return nullptr;
 }
 
-bool Emulator::State::activatable(const Window* w) const {
+bool Device::State::activatable(const Window* w) const {
   return w && w->alive && !w->destroying && !w->parent && w->kind != WindowKind::ShellBar &&
          w->kind != WindowKind::MenuBar && (w->style & WS_DISABLED) == 0;
 }
 
 // Moves a top-level window to the top of its band (topmost or not), with the windows it owns
 // above it, as they always are.
-void Emulator::State::bringToTop(Window* w) {
+void Device::State::bringToTop(Window* w) {
   if (!w || w->parent) return;
   auto place = [&](Window* x) {
     zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), x), zOrder.end());
@@ -320,16 +318,16 @@ void Emulator::State::bringToTop(Window* w) {
   }
 }
 
-void Emulator::State::raise(Window* w) {
+void Device::State::raise(Window* w) {
   const auto before = topLevelVisibility();
   const Region desk = desktopVisible();
   bringToTop(w);
   exposeAfter(before, desk, nullptr);
 }
 
-Window* Emulator::State::newWindow(WindowKind kind, std::u16string className, std::u16string title,
-                                   std::uint32_t style, std::uint32_t exStyle, Window* parent,
-                                   Window* owner, std::uintptr_t id, Rect rect) {
+Window* Device::State::newWindow(WindowKind kind, std::u16string className, std::u16string title,
+                                 std::uint32_t style, std::uint32_t exStyle, Window* parent,
+                                 Window* owner, std::uintptr_t id, Rect rect) {
   auto w = std::make_unique<Window>();
   w->handle = nextWindowHandle;
   nextWindowHandle += 4;  // the lowest bit stays free (SetForegroundWindow's "owned too" bit)
@@ -356,7 +354,7 @@ Window* Emulator::State::newWindow(WindowKind kind, std::u16string className, st
 
 // ---- Focus and activation ----
 
-void Emulator::State::setFocus(Window* w) {
+void Device::State::setFocus(Window* w) {
   if (w == focus) return;
   if (w && !w->alive) return;
   if (w) {
@@ -378,7 +376,7 @@ void Emulator::State::setFocus(Window* w) {
   send(w, WM_SETFOCUS, reinterpret_cast<Wparam>(old && old->alive ? old->hwnd() : nullptr), 0);
 }
 
-void Emulator::State::setActive(Window* w) {
+void Device::State::setActive(Window* w) {
   if (w == active) return;
   const std::uint64_t serial = ++activationSerial;
   Window* old = active;
@@ -418,7 +416,7 @@ void Emulator::State::setActive(Window* w) {
 
 // Activation leaves `leaving`: its owner takes it when it can, otherwise the top-most
 // activatable visible window; with none, no window is active.
-void Emulator::State::activateNext(Window* leaving) {
+void Device::State::activateNext(Window* leaving) {
   Window* next = nullptr;
   if (leaving && leaving->owner && activatable(leaving->owner) && leaving->owner->visible) {
     next = leaving->owner;
@@ -432,7 +430,7 @@ void Emulator::State::activateNext(Window* leaving) {
   setActive(next);
 }
 
-void Emulator::State::show(Window* w, bool activate) {
+void Device::State::show(Window* w, bool activate) {
   if (!w->visible) {
     const auto before = topLevelVisibility();
     const Region desk = desktopVisible();
@@ -449,7 +447,7 @@ void Emulator::State::show(Window* w, bool activate) {
   if (activate && !w->parent && activatable(w)) setActive(w);
 }
 
-void Emulator::State::hide(Window* w) {
+void Device::State::hide(Window* w) {
   if (!w->visible) return;
   if (w->parent) {
     w->visible = false;
@@ -479,7 +477,7 @@ void Emulator::State::hide(Window* w) {
   }
 }
 
-void Emulator::State::markDead(Window* w) {
+void Device::State::markDead(Window* w) {
   for (Window* c : w->children) markDead(c);
   w->alive = false;
   w->visible = false;
@@ -492,7 +490,7 @@ void Emulator::State::markDead(Window* w) {
   if (capture == w) capture = nullptr;
 }
 
-bool Emulator::State::destroy(Window* w) {
+bool Device::State::destroy(Window* w) {
   if (!w || !w->alive || w->destroying) return false;
   std::vector<Window*> stack{w};
   while (!stack.empty()) {

@@ -1,0 +1,137 @@
+// The platform's message operations: retrieving, dispatching, posting and sending messages,
+// accelerators, the quit message and timers, on the device's queue.
+#include <algorithm>
+
+#include "platform/emu/device_platform.h"
+#include "platform/emu/device_state.h"
+
+namespace emu {
+
+using namespace harness;
+
+int DevicePlatform::GetMessageW(Msg* msg, Hwnd window, std::uint32_t filterMin,
+                                std::uint32_t filterMax) {
+  State& s = *s_;
+  for (;;) {
+    if (s.stopped) throw RunStopped{};
+    if (auto m = s.take(window, filterMin, filterMax, true)) {
+      if (msg) *msg = *m;
+      return m->message == WM_QUIT ? 0 : 1;
+    }
+    s.advance();
+  }
+}
+
+int DevicePlatform::PeekMessageW(Msg* msg, Hwnd window, std::uint32_t filterMin,
+                                 std::uint32_t filterMax, std::uint32_t removeFlags) {
+  auto m = s_->take(window, filterMin, filterMax, (removeFlags & 1) != 0);
+  if (!m) return 0;
+  if (msg) *msg = *m;
+  return 1;
+}
+
+int DevicePlatform::TranslateMessage(const Msg*) { return 0; }
+
+Lresult DevicePlatform::DispatchMessageW(const Msg* msg) {
+  State& s = *s_;
+  if (!msg) return 0;
+  Window* w = s.live(msg->hwnd);
+  if (msg->message == WM_TIMER && msg->lParam != 0) {
+    auto proc = reinterpret_cast<TimerProc>(msg->lParam);
+    proc(msg->hwnd, WM_TIMER, msg->wParam, s.tick());
+    return 0;
+  }
+  if (!w) return 0;
+  if (msg->message == WM_PAINT) {
+    const std::uint64_t paints = s.paintCount;
+    const Lresult r = s.send(w, WM_PAINT, msg->wParam, msg->lParam);
+    // A procedure that ignored the paint request would otherwise be asked again forever.
+    if (w->alive && s.paintCount == paints) {
+      w->update.clear();
+      w->erasePending = false;
+    }
+    return r;
+  }
+  return s.send(w, msg->message, msg->wParam, msg->lParam);
+}
+
+int DevicePlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) {
+  State& s = *s_;
+  const auto index = reinterpret_cast<std::uintptr_t>(table);
+  if (!msg || index == 0 || index > s.accelTables.size()) return 0;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
+  Window* target = s.live(window);
+  if (!target) return 0;
+  auto down = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    return s.threadKeyState[a] || s.threadKeyState[b] || s.threadKeyState[c];
+  };
+  const bool control = down(VK_CONTROL, 0xA2, 0xA3);
+  const bool shift = down(VK_SHIFT, 0xA0, 0xA1);
+  const bool alt = down(VK_MENU, 0xA4, 0xA5);
+  for (const AcceleratorEntry& e : s.accelTables[index - 1]) {
+    if ((e.flags & FVIRTKEY) == 0) continue;  // character accelerators need WM_CHAR
+    if (e.key != msg->wParam) continue;
+    if (((e.flags & FCONTROL) != 0) != control || ((e.flags & FSHIFT) != 0) != shift ||
+        ((e.flags & FALT) != 0) != alt) {
+      continue;
+    }
+    s.send(target, WM_COMMAND, MakeWparam(e.command, 1), 0);
+    return 1;
+  }
+  return 0;
+}
+
+int DevicePlatform::PostMessageW(Hwnd window, std::uint32_t message, Wparam wParam, Lparam lParam) {
+  State& s = *s_;
+  if (window && !s.live(window)) return 0;
+  s.posted.push_back(Msg{window, message, wParam, lParam, s.tick(), s.lastPointer});
+  return 1;
+}
+
+Lresult DevicePlatform::SendMessageW(Hwnd window, std::uint32_t message, Wparam wParam,
+                                     Lparam lParam) {
+  return s_->send(s_->live(window), message, wParam, lParam);
+}
+
+void DevicePlatform::PostQuitMessage(int exitCode) {
+  s_->quitPending = true;
+  s_->quitCode = exitCode;
+}
+
+std::uintptr_t DevicePlatform::SetTimer(Hwnd window, std::uintptr_t id, std::uint32_t elapseMs,
+                                        TimerProc proc) {
+  State& s = *s_;
+  s.syncClock();
+  Window* w = nullptr;
+  if (window) {
+    w = s.live(window);
+    if (!w) return 0;
+  } else if (id == 0) {
+    // Never an id still in use: counting the running timers would hand one out twice.
+    id = s.nextTimerId++;
+  }
+  // A zero period would make the timer due again at once, forever.
+  const std::uint32_t period = std::max<std::uint32_t>(elapseMs, 1);
+  for (Timer& t : s.timers) {
+    if (t.window == w && t.id == id) {
+      t.period = period;
+      t.due = s.now + period;
+      t.proc = proc;
+      return id == 0 ? 1 : id;
+    }
+  }
+  s.timers.push_back(Timer{w, id, period, s.now + period, proc});
+  return id == 0 ? 1 : id;
+}
+
+int DevicePlatform::KillTimer(Hwnd window, std::uintptr_t id) {
+  State& s = *s_;
+  Window* w = window ? s.get(window) : nullptr;
+  const auto before = s.timers.size();
+  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
+                                [&](const Timer& t) { return t.window == w && t.id == id; }),
+                 s.timers.end());
+  return s.timers.size() != before ? 1 : 0;
+}
+
+}  // namespace emu
