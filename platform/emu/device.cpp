@@ -12,6 +12,7 @@
 #include "platform/emu/device_constants.h"
 #include "platform/emu/device_platform.h"
 #include "platform/emu/device_state.h"
+#include "platform/emu/font.h"
 
 #ifndef VANTOR_FONT_FILE
 #define VANTOR_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -68,6 +69,11 @@ Device::Device(DeviceConfig config)
       platform_(std::make_unique<DevicePlatform>(*s_)) {
   State& s = *s_;
   s.api = platform_.get();
+  // A program whose resources are partly unreadable would run on a handset that is not the one
+  // asked for: run() refuses it.
+  if (!s.resources.error().empty()) {
+    s.faults.push_back({"program resources cannot be read: " + s.resources.error(), true});
+  }
   s.registry.setWriteObserver(
       [&s](const std::u16string& path, const std::u16string& name, const RegistryValue& value) {
         // Only the program's own writes count, not a profile merged before the run.
@@ -102,6 +108,8 @@ Device::~Device() {
 
 harness::Platform& Device::platform() { return *platform_; }
 
+const std::vector<HostFault>& Device::faults() const { return s_->faults; }
+
 harness::Hinstance Device::programInstance() const {
   return reinterpret_cast<Hinstance>(kProgramInstance);
 }
@@ -120,10 +128,15 @@ void Device::setDebugSink(std::function<void(std::u16string_view line)> sink) {
 
 RunResult Device::run(const std::function<int()>& entry) {
   State& s = *s_;
+  RunResult result;
+  if (std::any_of(s.faults.begin(), s.faults.end(), [](const HostFault& f) { return f.fatal; })) {
+    result.faults = s.faults;
+    result.endTick = s.tick();
+    return result;
+  }
   g_running = this;
   SetPlatform(platform_.get());
   s.running = true;
-  RunResult result;
   try {
     const int code = entry();
     result.exited = true;
@@ -133,6 +146,15 @@ RunResult Device::run(const std::function<int()>& entry) {
   }
   s.running = false;
   result.endTick = s.tick();
+  const FontRenderer& font = s.gdi.font();
+  if (!font.problem().empty()) {
+    s.faults.push_back({"emu: cannot load font \"" + font.file() + "\": " + font.problem() +
+                            "; text will not be drawn",
+                        false});
+  }
+  // Changes the registry file missed make the run's end state a lie: a failure, not a finish.
+  if (!s.registry.fileProblem().empty()) s.faults.push_back({s.registry.fileProblem(), true});
+  result.faults = s.faults;
   return result;
 }
 

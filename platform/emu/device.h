@@ -129,10 +129,22 @@ class InputSource {
 // Thrown out of a waiting GetMessageW when the run is stopped at the idle limit.
 struct RunStopped {};
 
+// A problem of the host the handset runs on (the program's resources, the font, the registry
+// file, a step of the input), kept as a value: the device carries on where it can and the
+// command line decides how to tell it.
+struct HostFault {
+  std::string message;  // complete, as the command line prints it
+  bool fatal = false;   // the run is not what was asked for (the command line exits 2)
+  friend bool operator==(const HostFault&, const HostFault&) = default;
+};
+
 struct RunResult {
   bool exited = false;          // the program's entry returned
   std::optional<int> exitCode;  // its result when it returned
   std::uint32_t endTick = 0;
+  // In the order they were noticed. A fatal one found before the start (resources that cannot
+  // be read) means the program's entry was never called.
+  std::vector<HostFault> faults;
 };
 
 class DevicePlatform;
@@ -151,7 +163,11 @@ class Device {
   void setIdleLimit(std::uint32_t ms);
   // Debug output lines as the program writes them (UTF-16, with their CR LF).
   void setDebugSink(std::function<void(std::u16string_view line)> sink);
+  // Runs the program's entry, unless a fatal fault is already known (DeviceConfig::resources
+  // malformed): then the result has it and nothing ran.
   RunResult run(const std::function<int()>& entry);
+  // The host faults noticed so far (RunResult::faults once a run is over).
+  const std::vector<HostFault>& faults() const;
   // Milliseconds until the next timer falls due, nullopt when none is waiting to: an input
   // source may wait this long for input before time has to pass.
   std::optional<std::uint32_t> nextDue() const;

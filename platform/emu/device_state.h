@@ -153,6 +153,7 @@ struct Device::State {
   Registry registry;
   ResourceFile resources;
   DeviceRecord record;
+  std::vector<HostFault> faults;  // noticed so far, in order
 
   // Run control.
   InputSource* source = nullptr;

@@ -437,6 +437,8 @@ struct Gdi::State {
   }
 };
 
+const FontRenderer& Gdi::font() const { return state_->font; }
+
 Gdi::Gdi(const char* fontFile) : state_(std::make_unique<State>(fontFile)) {
   const ColorRef stockColors[kStockCount] = {0x00FFFFFF, 0x00C0C0C0, 0x00808080,
                                              0x00404040, 0x00000000, 0};

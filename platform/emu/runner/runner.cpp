@@ -61,6 +61,13 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   config.resources = program.resources;
   config.faults = plan.faults;
   Device device(config);
+  // A device that cannot hold the program is refused before any file is touched.
+  for (const HostFault& fault : device.faults()) {
+    if (fault.fatal) {
+      outcome.error = std::string(program.name) + ": " + fault.message;
+      return outcome;
+    }
+  }
 
   // The stored registry first, then the device's settings over it; neither counts as a write
   // of the program's.
@@ -92,9 +99,11 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
       registry.mergeText(*registryText, plan.registryFile);
     }
     if (!plan.profileFile.empty()) registry.mergeText(plan.profileText, plan.profileFile);
-    if (registryFile) registry.attachFile(std::move(registryFile));
   } catch (const std::runtime_error& e) {
     outcome.error = e.what();
+    return outcome;
+  }
+  if (registryFile && !registry.attachFile(std::move(registryFile), &outcome.error)) {
     return outcome;
   }
 
@@ -115,10 +124,17 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   });
   const harness::Hinstance instance = device.programInstance();
   outcome.result = device.run([&] { return program.entry(instance, plan.commandLine); });
-  outcome.error = frontEnd->error();
+  // The front end's failed step first: it is what ended the run.
+  if (!frontEnd->error().empty()) {
+    outcome.result.faults.insert(outcome.result.faults.begin(), {frontEnd->error(), true});
+  }
+  for (const HostFault& fault : outcome.result.faults) {
+    if (fault.fatal) {
+      outcome.error = fault.message;
+      break;
+    }
+  }
   if (const std::string* recording = frontEnd->recording()) outcome.recording = *recording;
-  // A registry file left behind the run's last changes is a failure, not a finished run.
-  if (outcome.error.empty()) outcome.error = registry.fileProblem();
   outcome.stopped = !outcome.result.exited;
   outcome.record = device.record();
   outcome.foreground = device.foreground();
@@ -169,6 +185,10 @@ int RunnerMain(int argc, char** argv, const ProgramSpec& program) {
     };
   }
   const RunOutcome outcome = RunProgram(plan, program, sink);
+  // The device reports host problems as values; telling them is the command line's job.
+  for (const HostFault& fault : outcome.result.faults) {
+    if (!fault.fatal) std::cerr << fault.message << "\n";
+  }
   if (!outcome.error.empty()) {
     std::cerr << outcome.error << "\n";
     return kExitUsage;

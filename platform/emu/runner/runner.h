@@ -100,8 +100,9 @@ struct RunOutcome {
   std::string program;  // ProgramSpec::name
   RunResult result;
   bool stopped = false;  // stopped at --until-ms
-  // A failure during the run that makes the exit status 2 (a script line that could not be
-  // carried out, the registry file that could not be written); empty when none.
+  // A failure that makes the exit status 2 (the program's resources that cannot be read, a
+  // script line that could not be carried out, the registry file that could not be written);
+  // empty when none. The first fatal one of result.faults, or the runner's own.
   std::string error;
   std::string log;  // the debug output as UTF-8, exactly as written
   DeviceRecord record;

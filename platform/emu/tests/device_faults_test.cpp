@@ -163,5 +163,55 @@ TEST_F(FaultsTest, TheTaskBarComesBackWhenItsFullScreenWindowGoes) {
   EXPECT_FALSE(e.sipButtonVisible());  // the input-panel button is the program's to restore
 }
 
+// Host problems come back in the run's result, and the device prints nothing itself.
+TEST(HostFaultsTest, ComeBackInTheRunResult) {
+  static const std::uint8_t kTruncated[] = {0x40, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF};
+  struct Case {
+    const char* name;
+    std::span<const std::uint8_t> resources;
+    std::string fontFile;
+    bool runs;
+    std::vector<HostFault> faults;
+  };
+  const Case cases[] = {
+      {"none", {}, "", true, {}},
+      {"malformed resources: refused",
+       kTruncated,
+       "",
+       false,
+       {{"program resources cannot be read: resource entry at offset 0: the header size is invalid",
+         true}}},
+      {"missing font: text is not drawn",
+       {},
+       "/nonexistent/font.ttf",
+       true,
+       {{"emu: cannot load font \"/nonexistent/font.ttf\": not a readable font file; text will "
+         "not be drawn",
+         false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceConfig config;
+    config.resources = c.resources;
+    config.fontFile = c.fontFile;
+    Device e(config);
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    const RunResult r = e.run([&] {
+      ran = true;
+      Hdc dc = e.platform().GetDC(nullptr);
+      Rect line{0, 0, 100, 20};
+      e.platform().DrawTextW(dc, u"text", -1, &line, 0);
+      e.platform().ReleaseDC(nullptr, dc);
+      return 0;
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ran, c.runs);
+    EXPECT_EQ(r.exited, c.runs);
+    EXPECT_EQ(r.faults, c.faults);
+    EXPECT_EQ(e.faults(), c.faults);
+  }
+}
+
 }  // namespace
 }  // namespace emu::test
