@@ -337,23 +337,6 @@ void Device::State::stop() {
 
 namespace {
 
-// Newest first, the hooks installed when the event came: one that an earlier hook of this round
-// removed is skipped, one installed meanwhile waits for the next event. Handles grow with each
-// installation, so the round walks down from the newest without copying the list.
-Lresult CallHooks(const std::vector<Hook>& installed, Wparam message, KbdHookRecord* record) {
-  std::uintptr_t below = UINTPTR_MAX;
-  for (;;) {
-    const Hook* next = nullptr;
-    for (const Hook& h : installed) {
-      if (h.handle < below && (!next || h.handle > next->handle)) next = &h;
-    }
-    if (!next) return 0;
-    below = next->handle;
-    const HookProc proc = next->proc;  // the list may change during the call
-    if (proc(HC_ACTION, message, reinterpret_cast<Lparam>(record)) != 0) return 1;
-  }
-}
-
 // Recorded before the hooks run, so that the record keeps delivery order even when a hook runs
 // a nested message loop; whether a hook consumed the event is filled in after. Returns the
 // entry's index, or SIZE_MAX when the run is not recording.
@@ -366,7 +349,7 @@ std::size_t RecordKeyEvent(Device::State& s, const KbdHookRecord& record, bool d
 // Sends the event through the hooks and notes in its record whether one consumed it.
 bool DeliverToHooks(Device::State& s, Wparam message, KbdHookRecord& record) {
   const std::size_t index = RecordKeyEvent(s, record, message == WM_KEYDOWN);
-  const bool consumed = CallHooks(s.hooks, message, &record) != 0;
+  const bool consumed = s.kernel.callHooks(message, &record);
   if (consumed && index < s.record.keyEvents.size()) s.record.keyEvents[index].consumed = true;
   return consumed;
 }
@@ -449,7 +432,7 @@ bool Device::sipButtonVisible() const {
   return s_->atStop ? s_->atStop->sipButtonVisible : s_->sipButton->visible;
 }
 std::size_t Device::liveGdiObjects() const { return s_->gdi.liveObjectCount(); }
-int Device::loadedLibraries() const { return s_->libraryRefs; }
+int Device::loadedLibraries() const { return s_->kernel.libraryRefs(); }
 std::optional<std::uint32_t> Device::lastFullScreenRequest() const {
   if (!s_->lastFullScreen) return std::nullopt;
   return s_->lastFullScreen->second;
@@ -474,34 +457,24 @@ int UnhookEntry(Hhook hook) {
 Hhook Device::installHook(int idHook, HookProc proc) {
   State& s = *s_;
   if (idHook != WH_KEYBOARD_LL || !proc || s.config.faults.hookRefused) return nullptr;
-  const std::uintptr_t handle = s.nextHookHandle++;
-  s.hooks.push_back(Hook{handle, proc});
-  return reinterpret_cast<Hhook>(handle);
+  return s.kernel.installHook(proc);
 }
 
-int Device::removeHook(Hhook hook) {
-  State& s = *s_;
-  const auto handle = reinterpret_cast<std::uintptr_t>(hook);
-  const auto before = s.hooks.size();
-  s.hooks.erase(std::remove_if(s.hooks.begin(), s.hooks.end(),
-                               [&](const Hook& h) { return h.handle == handle; }),
-                s.hooks.end());
-  return s.hooks.size() != before ? 1 : 0;
-}
+int Device::removeHook(Hhook hook) { return s_->kernel.removeHook(hook) ? 1 : 0; }
 
-std::size_t Device::installedHooks() const { return s_->hooks.size(); }
+std::size_t Device::installedHooks() const { return s_->kernel.hookCount(); }
 
 Hmodule DevicePlatform::LoadLibraryW(const Wchar* name) {
   if (!name || !SameAsciiText(name, u"coredll.dll") || s_->config.faults.noCoreLibrary)
     return nullptr;
   // The hook entries find the emulator through this, also outside run().
   if (!g_running) g_running = s_->device;
-  ++s_->libraryRefs;
+  s_->kernel.loadLibrary();
   return reinterpret_cast<Hmodule>(kCoreLibrary);
 }
 
 FarProc DevicePlatform::GetProcAddressW(Hmodule module, const Wchar* procName) {
-  if (reinterpret_cast<std::uintptr_t>(module) != kCoreLibrary || s_->libraryRefs == 0) {
+  if (reinterpret_cast<std::uintptr_t>(module) != kCoreLibrary || s_->kernel.libraryRefs() == 0) {
     return nullptr;
   }
   if (!procName || IsIntResource(procName)) return nullptr;
@@ -517,9 +490,8 @@ FarProc DevicePlatform::GetProcAddressW(Hmodule module, const Wchar* procName) {
 }
 
 int DevicePlatform::FreeLibrary(Hmodule module) {
-  if (reinterpret_cast<std::uintptr_t>(module) != kCoreLibrary || s_->libraryRefs == 0) return 0;
-  --s_->libraryRefs;
-  return 1;
+  if (reinterpret_cast<std::uintptr_t>(module) != kCoreLibrary) return 0;
+  return s_->kernel.freeLibrary() ? 1 : 0;
 }
 
 }  // namespace emu

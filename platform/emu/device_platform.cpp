@@ -29,9 +29,9 @@ std::optional<std::u16string> KeyBase(const Device::State& s, Hkey key) {
   if (v >= 0x80000000u && v <= 0x80000003u) {
     return Registry::RootName(static_cast<std::uint32_t>(v));
   }
-  const auto it = s.openKeys.find(v);
-  if (it == s.openKeys.end()) return std::nullopt;
-  return it->second;
+  const std::u16string* path = s.kernel.keyPath(key);
+  if (!path) return std::nullopt;
+  return *path;
 }
 
 }  // namespace
@@ -50,9 +50,7 @@ std::int32_t DevicePlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey, std
   // A registry that takes no writes still opens the keys it has, but creates none.
   if (!existed && s.config.faults.registryWritesFail) return kErrorAccessDenied;
   if (!existed && !s.registry.createKey(path)) return ERROR_INVALID_PARAMETER;
-  const std::uintptr_t handle = s.nextKeyHandle++;
-  s.openKeys[handle] = path;
-  *result = reinterpret_cast<Hkey>(handle);
+  *result = s.kernel.openKey(path);
   if (disposition) *disposition = existed ? 2u : 1u;  // opened existing : created new
   return ERROR_SUCCESS;
 }
@@ -90,7 +88,7 @@ std::int32_t DevicePlatform::RegCloseKey(Hkey key) {
   State& s = *s_;
   const auto v = reinterpret_cast<std::uintptr_t>(key);
   if (v >= 0x80000000u && v <= 0x80000003u) return ERROR_SUCCESS;
-  return s.openKeys.erase(v) != 0 ? ERROR_SUCCESS : kErrorInvalidHandle;
+  return s.kernel.closeKey(key) ? ERROR_SUCCESS : kErrorInvalidHandle;
 }
 
 std::int32_t DevicePlatform::RegistryGetDWORD(Hkey root, const Wchar* subKey,
@@ -161,25 +159,20 @@ int DevicePlatform::CreateProcessW(const Wchar* image, Wchar* commandLine, const
 }
 
 Handle DevicePlatform::CreateEventW(const void*, int, int, const Wchar* name) {
-  State& s = *s_;
-  const std::uintptr_t handle = s.nextEventHandle++;
-  s.events[handle] = name ? std::u16string(name) : std::u16string();
-  return reinterpret_cast<Handle>(handle);
+  return s_->kernel.createEvent(name ? std::u16string(name) : std::u16string());
 }
 
 int DevicePlatform::EventModify(Handle event, std::uint32_t function) {
   State& s = *s_;
-  const auto it = s.events.find(reinterpret_cast<std::uintptr_t>(event));
-  if (it == s.events.end()) return 0;
-  if (function == EVENT_PULSE && !s.stopped) {
-    if (it->second == kActivityEvent) ++s.record.activityPulses;
+  const std::u16string* name = s.kernel.eventName(event);
+  if (!name) return 0;
+  if (function == EVENT_PULSE && !s.stopped && *name == kActivityEvent) {
+    ++s.record.activityPulses;
   }
   return 1;
 }
 
-int DevicePlatform::CloseHandle(Handle object) {
-  return s_->events.erase(reinterpret_cast<std::uintptr_t>(object)) != 0 ? 1 : 0;
-}
+int DevicePlatform::CloseHandle(Handle object) { return s_->kernel.closeEvent(object) ? 1 : 0; }
 
 // ---- Resources ----
 
@@ -235,22 +228,17 @@ Haccel DevicePlatform::LoadAcceleratorsW(Hinstance instance, const Wchar* name) 
   if (!OwnInstance(instance) || !name) return nullptr;
   const ResourceEntry* e = s.resources.find(RT_ACCELERATOR, ToResourceId(name));
   if (!e) return nullptr;
-  s.accelTables.push_back(ParseAcceleratorTable(e->data));
-  return reinterpret_cast<Haccel>(s.accelTables.size());
+  return s.kernel.addAcceleratorTable(ParseAcceleratorTable(e->data));
 }
 
 Hicon DevicePlatform::LoadIconW(Hinstance instance, const Wchar* name) {
   State& s = *s_;
   if (!OwnInstance(instance) || !name) return nullptr;
   if (!s.resources.find(RT_GROUP_ICON, ToResourceId(name))) return nullptr;
-  const std::uintptr_t handle = s.nextIconHandle++;
-  s.icons[handle] = true;
-  return reinterpret_cast<Hicon>(handle);
+  return s.kernel.createIcon();
 }
 
-int DevicePlatform::DestroyIcon(Hicon icon) {
-  return s_->icons.erase(reinterpret_cast<std::uintptr_t>(icon)) != 0 ? 1 : 0;
-}
+int DevicePlatform::DestroyIcon(Hicon icon) { return s_->kernel.destroyIcon(icon) ? 1 : 0; }
 
 Hbitmap DevicePlatform::LoadBitmapW(Hinstance instance, const Wchar* name) {
   State& s = *s_;

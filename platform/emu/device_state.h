@@ -13,6 +13,7 @@
 #include "harness/platform_constants.h"
 #include "platform/emu/device.h"
 #include "platform/emu/gdi.h"
+#include "platform/emu/kernel_objects.h"
 #include "platform/emu/message_queue.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/registry.h"
@@ -129,11 +130,6 @@ struct InputEvent {
   std::uint32_t time = 0;
 };
 
-struct Hook {
-  std::uintptr_t handle = 0;
-  harness::HookProc proc = nullptr;
-};
-
 // The screen and shell as they were when the run was stopped.
 struct StopSnapshot {
   Bitmap screen;
@@ -200,19 +196,10 @@ struct Device::State {
   // Keyboard.
   std::array<bool, 256> keyDown{};         // as the key events happened (previous-state bit)
   std::array<bool, 256> threadKeyState{};  // as of the key messages retrieved (accelerators)
-  std::vector<Hook> hooks;                 // installation order
-  std::uintptr_t nextHookHandle = 0x100;
-  int libraryRefs = 0;
 
-  // Resources, registry keys, events, icons, accelerators.
-  std::vector<std::vector<AcceleratorEntry>> accelTables;
-  std::map<std::uintptr_t, std::u16string> openKeys;
-  std::uintptr_t nextKeyHandle = 0x1000;
-  std::map<std::uintptr_t, std::u16string> events;  // handle -> name ("" unnamed)
-  std::uintptr_t nextEventHandle = 0x100;
-  std::map<std::uintptr_t, bool> icons;
+  // Hooks, the core library, events, icons, accelerator tables, open registry keys.
+  KernelObjects kernel;
   std::map<const ResourceEntry*, Bitmap> decodedBitmaps;  // each bitmap resource decoded once
-  std::uintptr_t nextIconHandle = 0x100;
   std::uint64_t paintCount = 0;  // BeginPaint calls, to notice a paint request left unanswered
   std::vector<Region> regionPool = std::vector<Region>(16);  // for PooledRegion
 
@@ -251,7 +238,11 @@ struct Device::State {
   Lresult boxProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
 
   // Focus, activation, visibility, destruction.
+  // Focus to w, activating its top-level window first when it is not the active one.
   void setFocus(Window* w);
+  // The one focus change: WM_KILLFOCUS to the old focus, then WM_SETFOCUS to the new one
+  // unless a nested change came first (to null: no window has the focus).
+  void moveFocus(Window* to);
   void setActive(Window* w);
   void activateNext(Window* leaving);
   void show(Window* w, bool activate);

@@ -57,8 +57,8 @@ Lresult DevicePlatform::DispatchMessageW(const Msg* msg) {
 
 int DevicePlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) {
   State& s = *s_;
-  const auto index = reinterpret_cast<std::uintptr_t>(table);
-  if (!msg || index == 0 || index > s.accelTables.size()) return 0;
+  const std::vector<AcceleratorEntry>* entries = s.kernel.acceleratorTable(table);
+  if (!msg || !entries) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
   Window* target = s.live(window);
   if (!target) return 0;
@@ -68,7 +68,7 @@ int DevicePlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) {
   const bool control = down(VK_CONTROL, 0xA2, 0xA3);
   const bool shift = down(VK_SHIFT, 0xA0, 0xA1);
   const bool alt = down(VK_MENU, 0xA4, 0xA5);
-  for (const AcceleratorEntry& e : s.accelTables[index - 1]) {
+  for (const AcceleratorEntry& e : *entries) {
     if ((e.flags & FVIRTKEY) == 0) continue;  // character accelerators need WM_CHAR
     if (e.key != msg->wParam) continue;
     if (((e.flags & FCONTROL) != 0) != control || ((e.flags & FSHIFT) != 0) != shift ||

@@ -366,14 +366,20 @@ void Device::State::setFocus(Window* w) {
       return;  // activation moved the focus to it (or a nested change won)
     }
   }
+  if (w) topLevel(w)->savedFocus = w;
+  moveFocus(w);
+}
+
+void Device::State::moveFocus(Window* to) {
   const std::uint64_t serial = ++focusSerial;
   Window* old = focus;
-  focus = w;
-  if (w) topLevel(w)->savedFocus = w;
-  if (old && old->alive)
-    send(old, WM_KILLFOCUS, reinterpret_cast<Wparam>(w ? w->hwnd() : nullptr), 0);
-  if (serial != focusSerial || !w || !w->alive || focus != w) return;
-  send(w, WM_SETFOCUS, reinterpret_cast<Wparam>(old && old->alive ? old->hwnd() : nullptr), 0);
+  focus = to;
+  if (old && old->alive) {
+    send(old, WM_KILLFOCUS, reinterpret_cast<Wparam>(to ? to->hwnd() : nullptr), 0);
+  }
+  // The window that lost the focus may have moved it on already: that change stands.
+  if (serial != focusSerial || !to || !to->alive || focus != to) return;
+  send(to, WM_SETFOCUS, reinterpret_cast<Wparam>(old && old->alive ? old->hwnd() : nullptr), 0);
 }
 
 void Device::State::setActive(Window* w) {
@@ -403,15 +409,7 @@ void Device::State::setActive(Window* w) {
     }
   }
   if (focus && focus->alive && target && isDescendant(focus, w)) return;
-  const std::uint64_t fserial = ++focusSerial;
-  Window* oldFocus = focus;
-  focus = target;
-  if (oldFocus && oldFocus->alive) {
-    send(oldFocus, WM_KILLFOCUS, reinterpret_cast<Wparam>(target ? target->hwnd() : nullptr), 0);
-  }
-  if (fserial != focusSerial || !target || !target->alive || focus != target) return;
-  send(target, WM_SETFOCUS,
-       reinterpret_cast<Wparam>(oldFocus && oldFocus->alive ? oldFocus->hwnd() : nullptr), 0);
+  moveFocus(target);
 }
 
 // Activation leaves `leaving`: its owner takes it when it can, otherwise the top-most
@@ -467,13 +465,7 @@ void Device::State::hide(Window* w) {
   if (focus && isDescendant(focus, w)) {
     Window* to = w->parent;
     if (to && !effectivelyVisible(to)) to = nullptr;
-    const std::uint64_t serial = ++focusSerial;
-    Window* old = focus;
-    focus = to;
-    send(old, WM_KILLFOCUS, reinterpret_cast<Wparam>(to ? to->hwnd() : nullptr), 0);
-    if (serial == focusSerial && to && to->alive && focus == to) {
-      send(to, WM_SETFOCUS, reinterpret_cast<Wparam>(old->alive ? old->hwnd() : nullptr), 0);
-    }
+    moveFocus(to);
   }
 }
 
@@ -502,13 +494,7 @@ bool Device::State::destroy(Window* w) {
   // Hidden first: activation and the focus move away while the window still exists.
   hide(w);
   if (active == w) activateNext(w);
-  if (focus && isDescendant(focus, w)) {
-    const std::uint64_t serial = ++focusSerial;
-    Window* old = focus;
-    focus = nullptr;
-    send(old, WM_KILLFOCUS, 0, 0);
-    (void)serial;
-  }
+  if (focus && isDescendant(focus, w)) moveFocus(nullptr);
   // Owned windows (a message box over a dialog) go with their owner.
   if (!w->parent) {
     for (;;) {
