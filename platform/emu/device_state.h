@@ -16,6 +16,7 @@
 #include "platform/emu/kernel_objects.h"
 #include "platform/emu/message_queue.h"
 #include "platform/emu/pixels.h"
+#include "platform/emu/region.h"
 #include "platform/emu/registry.h"
 #include "platform/emu/resources.h"
 
@@ -29,35 +30,6 @@ using harness::Lresult;
 using harness::Msg;
 using harness::Wchar;
 using harness::Wparam;
-
-// A region: a list of rectangles (they may overlap only where a caller allows it).
-using Region = std::vector<Rect>;
-Region Subtract(const Region& region, const Rect& cut);
-void SubtractInto(const Region& region, const Rect& cut, Region* out);  // out: cleared first
-Region SubtractRegion(const Region& region, const Region& cut);
-Region IntersectRegion(const Region& region, const Rect& with);
-void IntersectRegionInto(const Region& region, const Rect& with, Region* out);
-Rect Bounds(const Region& region);
-
-// A working region whose storage is borrowed from a pool and given back, so that region
-// arithmetic on the key path allocates nothing once the pool is warm; nested users each borrow
-// their own. The pool's capacity is fixed when it is made.
-struct PooledRegion {
-  explicit PooledRegion(std::vector<Region>& from) : pool(from) {
-    if (!pool.empty()) {
-      region = std::move(pool.back());
-      pool.pop_back();
-      region.clear();
-    }
-  }
-  ~PooledRegion() {
-    if (pool.size() < pool.capacity()) pool.push_back(std::move(region));
-  }
-  PooledRegion(const PooledRegion&) = delete;
-  PooledRegion& operator=(const PooledRegion&) = delete;
-  std::vector<Region>& pool;
-  Region region;
-};
 
 enum class WindowKind {
   Program,     // created by the program from a built-in class with no drawing of its own
