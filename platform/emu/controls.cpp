@@ -286,7 +286,7 @@ bool Device::answerMessageBox(int answer) {
     if (answer != IDCANCEL && !(answer == IDOK && box->boxHasOk)) return false;
     box->boxAnswer = answer;
     // Wakes the box's loop, which may be waiting for a message.
-    s.posted.push_back(Msg{box->hwnd(), WM_NULL, 0, 0, s.tick(), s.lastPointer});
+    s.queue.post(Msg{box->hwnd(), WM_NULL, 0, 0, s.tick(), s.queue.lastPointer()});
     return true;
   }
   return false;

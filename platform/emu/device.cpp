@@ -160,11 +160,8 @@ RunResult Device::run(const std::function<int()>& entry) {
 
 std::optional<std::uint32_t> Device::nextDue() const {
   const State& s = *s_;
-  std::optional<std::uint64_t> due;
   // As when time passes: a timer already due but not retrievable now does not count.
-  for (const Timer& t : s.timers) {
-    if (t.due > s.now && (!due || t.due < *due)) due = t.due;
-  }
+  const std::optional<std::uint64_t> due = s.queue.nextDueAfter(s.now);
   if (!due) return std::nullopt;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(*due - s.now, UINT32_MAX));
 }
@@ -190,6 +187,8 @@ std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint
     return true;
   };
   const std::uint32_t time = tick();
+  Fifo<Msg>& posted = queue.posted();
+  Fifo<InputEvent>& input = queue.input();
 
   for (std::size_t i = 0; i < posted.size();) {
     const Msg& m = posted[i];
@@ -206,9 +205,9 @@ std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint
     ++i;
   }
 
-  if (quitPending) {
-    Msg m{nullptr, WM_QUIT, static_cast<Wparam>(quitCode), 0, time, lastPointer};
-    if (remove) quitPending = false;
+  if (queue.quitPending()) {
+    Msg m{nullptr, WM_QUIT, static_cast<Wparam>(queue.quitCode()), 0, time, queue.lastPointer()};
+    if (remove) queue.clearQuit();
     return m;
   }
 
@@ -239,7 +238,7 @@ std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint
       continue;
     }
     Msg m{target->hwnd(), it->message, it->wParam, lParam, it->time, it->point};
-    if (!it->key) lastPointer = it->point;
+    if (!it->key) queue.setLastPointer(it->point);
     if (remove) {
       if (it->key) threadKeyState[it->wParam & 0xFF] = it->message == WM_KEYDOWN;
       input.erase(i);
@@ -261,15 +260,12 @@ std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint
     }
     for (auto c = w->children.rbegin(); c != w->children.rend(); ++c) walk.push_back(*c);
   }
-  if (paint) return Msg{paint->hwnd(), WM_PAINT, 0, 0, time, lastPointer};
+  if (paint) return Msg{paint->hwnd(), WM_PAINT, 0, 0, time, queue.lastPointer()};
 
-  Timer* due = nullptr;
-  for (Timer& t : timers) {
-    if (t.due <= now && matches(t.window, WM_TIMER) && (!due || t.due < due->due)) due = &t;
-  }
+  Timer* due = queue.dueTimer(now, [&](const Timer& t) { return matches(t.window, WM_TIMER); });
   if (due) {
     Msg m{due->window ? due->window->hwnd() : nullptr, WM_TIMER, due->id,
-          reinterpret_cast<Lparam>(due->proc),         time,     lastPointer};
+          reinterpret_cast<Lparam>(due->proc),         time,     queue.lastPointer()};
     // However often it fell due, one message; the next period starts now.
     if (remove) due->due = now + due->period;
     return m;
@@ -293,10 +289,7 @@ void Device::State::passTo(std::uint64_t until) {
 void Device::State::advance() {
   if (stopped) throw RunStopped{};
   syncClock();
-  std::optional<std::uint64_t> nextDue;
-  for (const Timer& t : timers) {
-    if (t.due > now && (!nextDue || t.due < *nextDue)) nextDue = t.due;
-  }
+  const std::optional<std::uint64_t> nextDue = queue.nextDueAfter(now);
   if (waitEnd) {
     if (nextDue && *nextDue <= *waitEnd) {
       passTo(*nextDue);
@@ -365,7 +358,7 @@ void Device::keyDown(std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat)
   s.keyDown[vk & 0xFF] = true;
   const std::uint32_t lParam =
       (repeat & 0xFFFF) | ((scan & 0xFF) << 16) | (wasDown ? (1u << 30) : 0u);
-  s.input.push_back(InputEvent{true, WM_KEYDOWN, vk, static_cast<Lparam>(lParam), {}, s.tick()});
+  s.queue.pushInput(InputEvent{true, WM_KEYDOWN, vk, static_cast<Lparam>(lParam), {}, s.tick()});
 }
 
 void Device::keyUp(std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat) {
@@ -375,7 +368,7 @@ void Device::keyUp(std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat) {
   if (DeliverToHooks(s, WM_KEYUP, record)) return;
   s.keyDown[vk & 0xFF] = false;
   const std::uint32_t lParam = (repeat & 0xFFFF) | ((scan & 0xFF) << 16) | (1u << 30) | (1u << 31);
-  s.input.push_back(InputEvent{true, WM_KEYUP, vk, static_cast<Lparam>(lParam), {}, s.tick()});
+  s.queue.pushInput(InputEvent{true, WM_KEYUP, vk, static_cast<Lparam>(lParam), {}, s.tick()});
 }
 
 void Device::wait(std::uint32_t ms) {
@@ -388,8 +381,8 @@ void Device::tap(int x, int y) {
   State& s = *s_;
   if (s.stopped) return;
   const Point p{x, y};
-  s.input.push_back(InputEvent{false, WM_LBUTTONDOWN, 1, 0, p, s.tick()});
-  s.input.push_back(InputEvent{false, WM_LBUTTONUP, 0, 0, p, s.tick()});
+  s.queue.pushInput(InputEvent{false, WM_LBUTTONDOWN, 1, 0, p, s.tick()});
+  s.queue.pushInput(InputEvent{false, WM_LBUTTONUP, 0, 0, p, s.tick()});
 }
 
 void Device::activateOther() {

@@ -85,23 +85,6 @@ struct Window {
   }
 };
 
-struct Timer {
-  Window* window = nullptr;
-  std::uintptr_t id = 0;
-  std::uint32_t period = 0;
-  std::uint64_t due = 0;
-  harness::TimerProc proc = nullptr;
-};
-
-struct InputEvent {
-  bool key = false;
-  std::uint32_t message = 0;
-  Wparam wParam = 0;
-  Lparam lParam = 0;
-  Point point{};  // pointer events, screen coordinates
-  std::uint32_t time = 0;
-};
-
 // The screen and shell as they were when the run was stopped.
 struct StopSnapshot {
   Bitmap screen;
@@ -156,13 +139,7 @@ struct Device::State {
   std::vector<Window*> boxes;  // message boxes being shown, innermost last
 
   // Queue.
-  Fifo<Msg> posted;
-  Fifo<InputEvent> input;
-  bool quitPending = false;
-  int quitCode = 0;
-  std::vector<Timer> timers;            // creation order
-  std::uintptr_t nextTimerId = 0x7000;  // ids of timers without a window
-  Point lastPointer{};
+  MessageQueue queue;
   std::vector<Window*> paintWalk;  // take()'s search for a window to paint, kept for its storage
 
   // Keyboard.

@@ -84,7 +84,7 @@ int DevicePlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) {
 int DevicePlatform::PostMessageW(Hwnd window, std::uint32_t message, Wparam wParam, Lparam lParam) {
   State& s = *s_;
   if (window && !s.live(window)) return 0;
-  s.posted.push_back(Msg{window, message, wParam, lParam, s.tick(), s.lastPointer});
+  s.queue.post(Msg{window, message, wParam, lParam, s.tick(), s.queue.lastPointer()});
   return 1;
 }
 
@@ -93,10 +93,7 @@ Lresult DevicePlatform::SendMessageW(Hwnd window, std::uint32_t message, Wparam 
   return s_->send(s_->live(window), message, wParam, lParam);
 }
 
-void DevicePlatform::PostQuitMessage(int exitCode) {
-  s_->quitPending = true;
-  s_->quitCode = exitCode;
-}
+void DevicePlatform::PostQuitMessage(int exitCode) { s_->queue.postQuit(exitCode); }
 
 std::uintptr_t DevicePlatform::SetTimer(Hwnd window, std::uintptr_t id, std::uint32_t elapseMs,
                                         TimerProc proc) {
@@ -106,32 +103,14 @@ std::uintptr_t DevicePlatform::SetTimer(Hwnd window, std::uintptr_t id, std::uin
   if (window) {
     w = s.live(window);
     if (!w) return 0;
-  } else if (id == 0) {
-    // Never an id still in use: counting the running timers would hand one out twice.
-    id = s.nextTimerId++;
   }
-  // A zero period would make the timer due again at once, forever.
-  const std::uint32_t period = std::max<std::uint32_t>(elapseMs, 1);
-  for (Timer& t : s.timers) {
-    if (t.window == w && t.id == id) {
-      t.period = period;
-      t.due = s.now + period;
-      t.proc = proc;
-      return id == 0 ? 1 : id;
-    }
-  }
-  s.timers.push_back(Timer{w, id, period, s.now + period, proc});
-  return id == 0 ? 1 : id;
+  return s.queue.setTimer(w, id, elapseMs, proc, s.now);
 }
 
 int DevicePlatform::KillTimer(Hwnd window, std::uintptr_t id) {
   State& s = *s_;
   Window* w = window ? s.get(window) : nullptr;
-  const auto before = s.timers.size();
-  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
-                                [&](const Timer& t) { return t.window == w && t.id == id; }),
-                 s.timers.end());
-  return s.timers.size() != before ? 1 : 0;
+  return s.queue.killTimer(w, id) ? 1 : 0;
 }
 
 }  // namespace emu

@@ -402,9 +402,7 @@ void Device::State::markDead(Window* w) {
   w->alive = false;
   w->visible = false;
   w->update.clear();
-  timers.erase(
-      std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == w; }),
-      timers.end());
+  queue.killTimersOf(w);
   if (focus == w) focus = nullptr;
   if (active == w) active = nullptr;
   if (capture == w) capture = nullptr;

@@ -217,7 +217,7 @@ int DevicePlatform::UpdateWindow(Hwnd window) {
     walk.pop_back();
     if (!x->alive || !x->visible) continue;
     if (!x->update.empty()) {
-      Msg m{x->hwnd(), WM_PAINT, 0, 0, s.tick(), s.lastPointer};
+      Msg m{x->hwnd(), WM_PAINT, 0, 0, s.tick(), s.queue.lastPointer()};
       DispatchMessageW(&m);
     }
     for (auto it = x->children.rbegin(); it != x->children.rend(); ++it) walk.push_back(*it);
