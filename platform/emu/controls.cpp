@@ -96,17 +96,17 @@ Lresult Device::State::buttonProc(Window* w, std::uint32_t message, Wparam wPara
       return 0;
     }
     case WM_LBUTTONDOWN:
-      setFocus(w);
+      wm.setFocus(w);
       if (!w->alive) return 0;
       w->pressed = true;
-      capture = w;
-      invalidateAll(w, false);
+      wm.setCapture(w);
+      wm.invalidateAll(w, false);
       return 0;
     case WM_LBUTTONUP: {
-      if (capture == w) capture = nullptr;
+      if (wm.capture() == w) wm.setCapture(nullptr);
       if (!w->pressed) return 0;
       w->pressed = false;
-      invalidateAll(w, false);
+      wm.invalidateAll(w, false);
       const int x = static_cast<std::int16_t>(LoWord(static_cast<std::uintptr_t>(lParam)));
       const int y = static_cast<std::int16_t>(HiWord(static_cast<std::uintptr_t>(lParam)));
       const bool inside =
@@ -120,12 +120,12 @@ Lresult Device::State::buttonProc(Window* w, std::uint32_t message, Wparam wPara
     case WM_KILLFOCUS:
       if (w->pressed) {
         w->pressed = false;
-        invalidateAll(w, false);
+        wm.invalidateAll(w, false);
       }
       return 0;
     case WM_SETTEXT:
       api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
-      invalidateAll(w, false);
+      wm.invalidateAll(w, false);
       return 1;
     default:
       return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
@@ -148,7 +148,7 @@ Lresult Device::State::staticProc(Window* w, std::uint32_t message, Wparam wPara
   }
   if (message == WM_SETTEXT) {
     api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
-    invalidateAll(w, true);
+    wm.invalidateAll(w, true);
     return 1;
   }
   return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
@@ -207,7 +207,7 @@ Lresult Device::State::boxProc(Window* w, std::uint32_t message, Wparam wParam, 
 int DevicePlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption,
                                 std::uint32_t type) {
   State& s = *s_;
-  Window* ownerWindow = s.topLevel(s.live(owner));
+  Window* ownerWindow = s.wm.topLevel(s.wm.live(owner));
   MessageBoxRecord rec;
   rec.tick = s.tick();
   rec.caption = caption ? caption : u"";
@@ -223,8 +223,8 @@ int DevicePlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* capt
   const int x = (s.screen.width - width) / 2;
   const int y = std::max(0, (s.screen.height - height) / 2);
   Window* box =
-      s.newWindow(WindowKind::MessageBox, u"MessageBox", rec.caption, WS_POPUP | WS_CAPTION,
-                  WS_EX_TOPMOST, nullptr, ownerWindow, 0, Rect{x, y, x + width, y + height});
+      s.wm.newWindow(WindowKind::MessageBox, u"MessageBox", rec.caption, WS_POPUP | WS_CAPTION,
+                     WS_EX_TOPMOST, nullptr, ownerWindow, 0, Rect{x, y, x + width, y + height});
   box->topmost = true;
   box->boxHasOk = hasOk;
   box->boxText = rec.text;
@@ -249,7 +249,7 @@ int DevicePlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* capt
   } pop{s, box};
 
   box->savedFocus = box;
-  s.show(box, true);
+  s.wm.show(box, true);
 
   bool quit = false;
   int quitCode = 0;
@@ -260,8 +260,8 @@ int DevicePlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* capt
       quitCode = static_cast<int>(msg.wParam);
       break;
     }
-    Window* target = s.live(msg.hwnd);
-    if (msg.message == WM_KEYDOWN && target && s.isDescendant(target, box) &&
+    Window* target = s.wm.live(msg.hwnd);
+    if (msg.message == WM_KEYDOWN && target && s.wm.isDescendant(target, box) &&
         (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
       s.boxProc(box, WM_KEYDOWN, msg.wParam, msg.lParam);
       continue;
@@ -270,7 +270,7 @@ int DevicePlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* capt
     DispatchMessageW(&msg);
   }
   const int result = box->alive ? box->boxAnswer.value_or(0) : 0;
-  if (box->alive) s.destroy(box);
+  if (box->alive) s.wm.destroy(box);
   if (recordIndex != SIZE_MAX && s.recording() && result != 0) {
     s.record.messageBoxes[recordIndex].answer = result;
   }

@@ -62,7 +62,8 @@ Device::State::State(Device* owner, DeviceConfig c)
       gdi(config.fontFile.empty() ? VANTOR_FONT_FILE : config.fontFile.c_str()),
       resources(config.resources),
       host(HostClockFor(config)),
-      hostStart(host ? host->milliseconds() : 0) {}
+      hostStart(host ? host->milliseconds() : 0),
+      wm(*this, gdi, config.screenWidth, config.screenHeight) {}
 
 Device::Device(DeviceConfig config)
     : s_(std::make_unique<State>(this, std::move(config))),
@@ -81,23 +82,7 @@ Device::Device(DeviceConfig config)
       });
   // Room for a long run's key events up front, so recording one does not allocate.
   s.record.keyEvents.reserve(kKeyEventsReserved);
-  const int w = s.screen.width;
-  const int h = s.screen.height;
-  for (const ForeignWindow& f : s.config.foreignWindows) {
-    Window* win = s.newWindow(WindowKind::Foreign, f.className, f.title, WS_POPUP, 0, nullptr,
-                              nullptr, 0, Rect{0, 0, w, h});
-    win->visible = true;
-    s.active = win;
-  }
-  s.taskBar = s.newWindow(WindowKind::ShellBar, u"HHTaskBar", u"", WS_POPUP, WS_EX_TOPMOST, nullptr,
-                          nullptr, 0, Rect{0, 0, w, kShellBarHeight});
-  s.taskBar->visible = true;
-  s.sipButton =
-      s.newWindow(WindowKind::ShellBar, u"MS_SIPBUTTON", u"", WS_POPUP, WS_EX_TOPMOST, nullptr,
-                  nullptr, 0, Rect{w - kSipButtonWidth, h - kShellBarHeight, w, h});
-  s.sipButton->visible = true;
-  s.fillDesktop(s.desktopVisible());
-  for (Window* t : s.zOrder) s.drawInternal(t, s.visibleRegion(t));
+  s.wm.start(s.config.foreignWindows);
 }
 
 Device::~Device() {
@@ -180,10 +165,10 @@ Hdc Device::State::screenSurface(Point origin, const Region& clip) {
 std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint32_t max,
                                        bool remove) {
   syncClock();
-  Window* filterWindow = filter ? get(filter) : nullptr;
+  Window* filterWindow = filter ? wm.get(filter) : nullptr;
   auto matches = [&](Window* w, std::uint32_t message) {
     if ((min != 0 || max != 0) && (message < min || message > max)) return false;
-    if (filter && (!w || !filterWindow || !isDescendant(w, filterWindow))) return false;
+    if (filter && (!w || !filterWindow || !wm.isDescendant(w, filterWindow))) return false;
     return true;
   };
   const std::uint32_t time = tick();
@@ -192,7 +177,7 @@ std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint
 
   for (std::size_t i = 0; i < posted.size();) {
     const Msg& m = posted[i];
-    Window* w = m.hwnd ? get(m.hwnd) : nullptr;
+    Window* w = m.hwnd ? wm.get(m.hwnd) : nullptr;
     if (m.hwnd && (!w || !w->alive)) {  // its window is gone
       posted.erase(i);
       continue;
@@ -216,15 +201,16 @@ std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint
     Window* target = nullptr;
     Lparam lParam = it->lParam;
     if (it->key) {
-      target = focus;
+      target = wm.focus();
     } else {
+      Window* capture = wm.capture();
       target = (it->message == WM_LBUTTONUP && capture && capture->alive) ? capture
-                                                                          : windowAt(it->point);
+                                                                          : wm.windowAt(it->point);
       if (target && (target->internalDrawing() || (target->style & WS_DISABLED))) {
         target = nullptr;
       }
       if (target) {
-        const Point o = clientOrigin(target);
+        const Point o = wm.clientOrigin(target);
         lParam = PackPoint(it->point.x - o.x, it->point.y - o.y);
       }
     }
@@ -247,19 +233,7 @@ std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint
   }
 
   // WM_PAINT: parents before their children, top-most windows first.
-  Window* paint = nullptr;
-  std::vector<Window*>& walk = paintWalk;
-  walk.assign(zOrder.begin(), zOrder.end());  // popped from the back: top-most first
-  while (!walk.empty() && !paint) {
-    Window* w = walk.back();
-    walk.pop_back();
-    if (!w->alive || !w->visible) continue;
-    if (!w->update.empty() && matches(w, WM_PAINT)) {
-      paint = w;
-      break;
-    }
-    for (auto c = w->children.rbegin(); c != w->children.rend(); ++c) walk.push_back(*c);
-  }
+  Window* paint = wm.windowToPaint([&](Window* w) { return matches(w, WM_PAINT); });
   if (paint) return Msg{paint->hwnd(), WM_PAINT, 0, 0, time, queue.lastPointer()};
 
   Timer* due = queue.dueTimer(now, [&](const Timer& t) { return matches(t.window, WM_TIMER); });
@@ -323,7 +297,8 @@ void Device::State::advance() {
 void Device::State::stop() {
   stopped = true;
   // What the handset shows now: unwinding the program destroys its windows afterwards.
-  atStop = StopSnapshot{screen, device->foreground(), taskBar->visible, sipButton->visible};
+  atStop =
+      StopSnapshot{screen, device->foreground(), wm.taskBar()->visible, wm.sipButton()->visible};
 }
 
 // ---- Actions ----
@@ -389,19 +364,18 @@ void Device::activateOther() {
   State& s = *s_;
   if (s.stopped) return;
   if (!s.otherApp || !s.otherApp->alive) {
-    s.otherApp = s.newWindow(WindowKind::Foreign, u"OtherApp", u"Other", WS_POPUP, WS_EX_TOPMOST,
-                             nullptr, nullptr, 0, Rect{0, 0, s.screen.width, s.screen.height});
+    s.otherApp = s.wm.newWindow(WindowKind::Foreign, u"OtherApp", u"Other", WS_POPUP, WS_EX_TOPMOST,
+                                nullptr, nullptr, 0, Rect{0, 0, s.screen.width, s.screen.height});
   }
   s.otherApp->topmost = true;
-  s.show(s.otherApp, false);
-  s.raise(s.otherApp);
-  s.setActive(s.otherApp);
+  s.wm.show(s.otherApp, false);
+  s.wm.raise(s.otherApp);
+  s.wm.setActive(s.otherApp);
 }
 
 void Device::repaintAll() {
   State& s = *s_;
-  s.fillDesktop(s.desktopVisible());
-  for (Window* t : s.zOrder) s.invalidateAll(t, true);
+  s.wm.repaintAll();
 }
 
 // ---- Observation ----
@@ -413,16 +387,16 @@ std::uint32_t Device::tick() const { return s_->tick(); }
 
 std::optional<WindowInfo> Device::foreground() const {
   if (s_->atStop) return s_->atStop->foreground;
-  const Window* a = s_->active;
+  const Window* a = s_->wm.active();
   if (!a || !a->alive) return std::nullopt;
   return WindowInfo{a->className, a->title};
 }
 
 bool Device::taskBarVisible() const {
-  return s_->atStop ? s_->atStop->taskBarVisible : s_->taskBar->visible;
+  return s_->atStop ? s_->atStop->taskBarVisible : s_->wm.taskBar()->visible;
 }
 bool Device::sipButtonVisible() const {
-  return s_->atStop ? s_->atStop->sipButtonVisible : s_->sipButton->visible;
+  return s_->atStop ? s_->atStop->sipButtonVisible : s_->wm.sipButton()->visible;
 }
 std::size_t Device::liveGdiObjects() const { return s_->gdi.liveObjectCount(); }
 int Device::loadedLibraries() const { return s_->kernel.libraryRefs(); }

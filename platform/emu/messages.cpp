@@ -35,7 +35,7 @@ int DevicePlatform::TranslateMessage(const Msg*) { return 0; }
 Lresult DevicePlatform::DispatchMessageW(const Msg* msg) {
   State& s = *s_;
   if (!msg) return 0;
-  Window* w = s.live(msg->hwnd);
+  Window* w = s.wm.live(msg->hwnd);
   if (msg->message == WM_TIMER && msg->lParam != 0) {
     auto proc = reinterpret_cast<TimerProc>(msg->lParam);
     proc(msg->hwnd, WM_TIMER, msg->wParam, s.tick());
@@ -60,7 +60,7 @@ int DevicePlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) {
   const std::vector<AcceleratorEntry>* entries = s.kernel.acceleratorTable(table);
   if (!msg || !entries) return 0;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;
-  Window* target = s.live(window);
+  Window* target = s.wm.live(window);
   if (!target) return 0;
   auto down = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     return s.threadKeyState[a] || s.threadKeyState[b] || s.threadKeyState[c];
@@ -83,14 +83,14 @@ int DevicePlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) {
 
 int DevicePlatform::PostMessageW(Hwnd window, std::uint32_t message, Wparam wParam, Lparam lParam) {
   State& s = *s_;
-  if (window && !s.live(window)) return 0;
+  if (window && !s.wm.live(window)) return 0;
   s.queue.post(Msg{window, message, wParam, lParam, s.tick(), s.queue.lastPointer()});
   return 1;
 }
 
 Lresult DevicePlatform::SendMessageW(Hwnd window, std::uint32_t message, Wparam wParam,
                                      Lparam lParam) {
-  return s_->send(s_->live(window), message, wParam, lParam);
+  return s_->send(s_->wm.live(window), message, wParam, lParam);
 }
 
 void DevicePlatform::PostQuitMessage(int exitCode) { s_->queue.postQuit(exitCode); }
@@ -101,7 +101,7 @@ std::uintptr_t DevicePlatform::SetTimer(Hwnd window, std::uintptr_t id, std::uin
   s.syncClock();
   Window* w = nullptr;
   if (window) {
-    w = s.live(window);
+    w = s.wm.live(window);
     if (!w) return 0;
   }
   return s.queue.setTimer(w, id, elapseMs, proc, s.now);
@@ -109,7 +109,7 @@ std::uintptr_t DevicePlatform::SetTimer(Hwnd window, std::uintptr_t id, std::uin
 
 int DevicePlatform::KillTimer(Hwnd window, std::uintptr_t id) {
   State& s = *s_;
-  Window* w = window ? s.get(window) : nullptr;
+  Window* w = window ? s.wm.get(window) : nullptr;
   return s.queue.killTimer(w, id) ? 1 : 0;
 }
 
