@@ -1,6 +1,5 @@
-// The emulated handset: running a program, the message queue with virtual time, input and
-// hooks, timers, and the platform operations that are not window management (registry,
-// resources, drawing, kernel objects, shell).
+// The emulated handset: construction, running a program, virtual time, which waiting message
+// comes next, input actions and hooks, observation, and the core library's hook entries.
 #include "platform/emu/device.h"
 
 #include <algorithm>

@@ -1,15 +1,15 @@
 // The emulated handset: run control, the clock, input and what a run shows, over a deterministic
 // window manager (one thread, one queue), the registry, the drawing layer and the shell windows.
 //
-// A program runs inside run(): the emulator installs itself as the process's platform and calls
-// the program's entry. Input comes from an InputSource, asked for its next action whenever the
-// program waits for a message and nothing is queued (posted messages, input, paint, due timers).
-// Time is virtual by default: it advances only while the program waits (InputSource::wait, or
-// after the source is exhausted, up to the idle limit); with ClockMode::Host the same waits pass
-// in real time. When the limit passes with the program still
-// running, the run is stopped: the waiting GetMessageW unwinds with RunStopped, caught by run(),
-// and from then on nothing the program does is recorded: screen(), foreground() and the shell's
-// state show the handset as it was at that moment, not after the program's windows unwound.
+// A program runs inside run(): the device installs its platform (platform(), a DevicePlatform)
+// as the process's and calls the program's entry. Input comes from an InputSource, asked for its
+// next action whenever the program waits for a message and nothing is queued (posted messages,
+// input, paint, due timers). Time is virtual by default: it advances only while the program waits
+// (InputSource::wait, or after the source is exhausted, up to the idle limit); with ClockMode::Host
+// the same waits pass in real time. When the limit passes with the program still running, the run
+// is stopped: the waiting GetMessageW unwinds with RunStopped, caught by run(), and from then on
+// nothing the program does is recorded: screen(), foreground() and the shell's state show the
+// handset as it was at that moment, not after the program's windows unwound.
 #pragma once
 
 #include <cstdint>

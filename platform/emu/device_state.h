@@ -1,4 +1,6 @@
-// The emulator's inner state, shared by its implementation files (not part of the public API).
+// The device's inner state, shared by its implementation files (not part of the public API): run
+// control and the clock, the record of the run, and the parts (window manager, message queue,
+// kernel objects, drawing, registry, resources) that the platform operations reach.
 #pragma once
 
 #include <array>
