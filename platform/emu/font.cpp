@@ -3,10 +3,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <cstdio>
-#include <mutex>
-#include <set>
-
 namespace emu {
 
 struct FontRenderer::Face {
@@ -19,16 +15,6 @@ struct FontRenderer::Face {
 };
 
 namespace {
-
-// Every emulator instance has its own renderer; a missing font is still worth one line only.
-void ReportOnce(const std::string& fontFile, const char* what) {
-  static std::mutex mutex;
-  static std::set<std::string> reported;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!reported.insert(fontFile).second) return;
-  std::fprintf(stderr, "emu: cannot load font \"%s\": %s; text will not be drawn\n",
-               fontFile.c_str(), what);
-}
 
 int CeilPixels(long value26_6) { return static_cast<int>((value26_6 + 63) >> 6); }
 
@@ -52,15 +38,15 @@ bool FontRenderer::ready() {
   tried_ = true;
   auto face = std::make_unique<Face>();
   if (FT_Init_FreeType(&face->library) != 0) {
-    ReportOnce(fontFile_, "FreeType initialisation failed");
+    problem_ = "FreeType initialisation failed";
     return false;
   }
   if (FT_New_Face(face->library, fontFile_.c_str(), 0, &face->face) != 0) {
-    ReportOnce(fontFile_, "not a readable font file");
+    problem_ = "not a readable font file";
     return false;
   }
   if (FT_Set_Pixel_Sizes(face->face, 0, static_cast<FT_UInt>(pixelSize_)) != 0) {
-    ReportOnce(fontFile_, "the font has no usable size");
+    problem_ = "the font has no usable size";
     return false;
   }
   face_ = std::move(face);

@@ -35,9 +35,12 @@ class FontRenderer {
   FontRenderer(const FontRenderer&) = delete;
   FontRenderer& operator=(const FontRenderer&) = delete;
 
-  // Loads the face on first use. False when the font cannot be loaded; the reason is written to
-  // stderr once per font file and process.
+  // Loads the face on first use. False when the font cannot be loaded; problem() says why.
   bool ready();
+  // Why the font could not be loaded ("not a readable font file"); empty when it could or it
+  // has not been tried yet.
+  const std::string& problem() const { return problem_; }
+  const std::string& file() const { return fontFile_; }
   // Line metrics in whole pixels (0 when not ready).
   int lineHeight();
   int ascent();
@@ -55,6 +58,7 @@ class FontRenderer {
   std::string fontFile_;
   int pixelSize_;
   bool tried_ = false;
+  std::string problem_;
   std::unique_ptr<Face> face_;
   std::unordered_map<char32_t, Glyph> cache_;  // node-based: a glyph never moves
   // The glyphs of the first code points (Latin, Greek, Cyrillic) without a hash look-up.

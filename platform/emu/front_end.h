@@ -5,7 +5,7 @@
 // The emulator asks the front end for input whenever the program waits and nothing is ready,
 // passing how long it may take: the time until the next timer falls due (nullopt: none runs).
 // A front end that waits for the outside world waits at most that long, then lets the time pass
-// on the emulator (Emulator::wait), so that waiting never spins. Each call performs at most one
+// on the emulator (Device::wait), so that waiting never spins. Each call performs at most one
 // action on the emulator, as a key script line does, so that a session can be written down and
 // replayed step for step.
 #pragma once
@@ -14,17 +14,17 @@
 #include <optional>
 #include <string>
 
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 
 namespace emu {
 
 class FrontEnd : public InputSource {
  public:
-  bool next(Emulator& emulator) final { return pump(emulator, emulator.nextDue()); }
+  bool next(Device& device) final { return pump(device, device.nextDue()); }
 
   // One action on the emulator (a key event, a tap, time passing, ...): true; false when the
   // front end has nothing more to give. Throwing RunStopped ends the run as a stop.
-  virtual bool pump(Emulator& emulator, std::optional<std::uint32_t> dueInMs) = 0;
+  virtual bool pump(Device& device, std::optional<std::uint32_t> dueInMs) = 0;
   // A screen rectangle that drawing may change before the program next waits.
   virtual void screenChanged(const Rect& changed) { (void)changed; }
   // A step that could not be carried out, as "FILE:LINE: problem"; empty when none.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/emu/font.h"
+#include "platform/emu/region.h"
 
 namespace emu {
 
@@ -170,19 +171,6 @@ struct View {
 };
 
 View ViewOf(Bitmap& bitmap) { return View{bitmap.pixels.data(), 0, 0, bitmap.width}; }
-
-// Pieces of `r` not covered by `hole` (up to four).
-void Subtract(const Rect& r, const Rect& hole, std::vector<Rect>* out) {
-  Rect cut = Intersect(r, hole);
-  if (IsEmpty(cut)) {
-    out->push_back(r);
-    return;
-  }
-  if (r.top < cut.top) out->push_back(Rect{r.left, r.top, r.right, cut.top});
-  if (cut.bottom < r.bottom) out->push_back(Rect{r.left, cut.bottom, r.right, r.bottom});
-  if (r.left < cut.left) out->push_back(Rect{r.left, cut.top, cut.left, cut.bottom});
-  if (cut.right < r.right) out->push_back(Rect{cut.right, cut.top, r.right, cut.bottom});
-}
 
 void FillBox(const View& view, const Box& b, ColorRef color) {
   const auto width = static_cast<std::size_t>(b.right - b.left);
@@ -425,17 +413,18 @@ struct Gdi::State {
       pieces.assign(1, Intersect(r, bounds));
       if (IsEmpty(pieces[0])) continue;
       for (const Box& taken : *out) {
-        next.clear();
         const Rect hole{static_cast<std::int32_t>(taken.left), static_cast<std::int32_t>(taken.top),
                         static_cast<std::int32_t>(taken.right),
                         static_cast<std::int32_t>(taken.bottom)};
-        for (const Rect& p : pieces) Subtract(p, hole, &next);
+        SubtractInto(pieces, hole, &next);
         pieces.swap(next);
       }
       for (const Rect& p : pieces) out->push_back(ToBox(p));
     }
   }
 };
+
+const FontRenderer& Gdi::font() const { return state_->font; }
 
 Gdi::Gdi(const char* fontFile) : state_(std::make_unique<State>(fontFile)) {
   const ColorRef stockColors[kStockCount] = {0x00FFFFFF, 0x00C0C0C0, 0x00808080,

@@ -47,6 +47,8 @@ class Gdi {
   // Objects currently alive that were created through the operations below (brushes, bitmaps,
   // memory surfaces, window surfaces); stock objects are not counted.
   std::size_t liveObjectCount() const;
+  // The text font, for telling why text is not drawn (FontRenderer::problem).
+  const FontRenderer& font() const;
 
   // The platform's operations, with the platform's results.
   harness::Hdc CreateCompatibleDC(harness::Hdc surface);

@@ -1,10 +1,19 @@
-// Storage of the emulated thread's queues (posted messages, input events): first in, first out,
-// in one block that is reused. A program takes what was queued before more is queued, so a run
-// allocates only while a queue grows past its longest length so far, never per message.
+// The emulated thread's queue: posted messages, input events, the quit request and timers.
+// Which message a program retrieves next is the device's to decide (it knows the windows, the
+// focus and what needs painting); the queue keeps what is waiting.
+//
+// Posted messages and input events are stored first in, first out, in one block that is reused
+// (Fifo). A program takes what was queued before more is queued, so a run allocates only while
+// a queue grows past its longest length so far, never per message.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "harness/platform_types.h"
+#include "platform/emu/pixels.h"
 
 namespace emu {
 
@@ -48,6 +57,76 @@ class Fifo {
   std::vector<T> items_;  // a ring: count_ items from head_ on, wrapping at the end
   std::size_t head_ = 0;
   std::size_t count_ = 0;
+};
+
+struct Window;  // the window manager's record of a window
+
+struct InputEvent {
+  bool key = false;
+  std::uint32_t message = 0;
+  harness::Wparam wParam = 0;
+  harness::Lparam lParam = 0;
+  Point point{};  // pointer events, screen coordinates
+  std::uint32_t time = 0;
+};
+
+struct Timer {
+  Window* window = nullptr;
+  std::uintptr_t id = 0;
+  std::uint32_t period = 0;
+  std::uint64_t due = 0;  // ms since the device started
+  harness::TimerProc proc = nullptr;
+};
+
+class MessageQueue {
+ public:
+  // ---- Posted messages and input, oldest first ----
+  Fifo<harness::Msg>& posted() { return posted_; }
+  void post(const harness::Msg& message) { posted_.push_back(message); }
+  Fifo<InputEvent>& input() { return input_; }
+  void pushInput(const InputEvent& event) { input_.push_back(event); }
+  // Where the pointer was at the last pointer message retrieved.
+  Point lastPointer() const { return lastPointer_; }
+  void setLastPointer(Point p) { lastPointer_ = p; }
+
+  // ---- The quit request: retrieved after every posted message ----
+  void postQuit(int exitCode) {
+    quitPending_ = true;
+    quitCode_ = exitCode;
+  }
+  bool quitPending() const { return quitPending_; }
+  int quitCode() const { return quitCode_; }
+  void clearQuit() { quitPending_ = false; }
+
+  // ---- Timers, at ms since the device started ----
+  // Starts (or restarts) the timer of window and id, first due at now + elapseMs (at least 1 ms:
+  // a zero period would make it due again at once, forever). A timer without a window and id 0
+  // gets an id of its own. Returns the id, or 1 for a window's timer of id 0.
+  std::uintptr_t setTimer(Window* window, std::uintptr_t id, std::uint32_t elapseMs,
+                          harness::TimerProc proc, std::uint64_t now);
+  bool killTimer(const Window* window, std::uintptr_t id);
+  void killTimersOf(const Window* window);
+  // When the next timer falls due after now; a timer already due does not count (it waits to be
+  // retrieved, time need not pass for it). Nullopt without one.
+  std::optional<std::uint64_t> nextDueAfter(std::uint64_t now) const;
+  // Of the timers due at now that accept(timer) takes, the one due longest; null when none.
+  template <class Accept>
+  Timer* dueTimer(std::uint64_t now, Accept accept) {
+    Timer* due = nullptr;
+    for (Timer& t : timers_) {
+      if (t.due <= now && accept(t) && (!due || t.due < due->due)) due = &t;
+    }
+    return due;
+  }
+
+ private:
+  Fifo<harness::Msg> posted_;
+  Fifo<InputEvent> input_;
+  Point lastPointer_{};
+  bool quitPending_ = false;
+  int quitCode_ = 0;
+  std::vector<Timer> timers_;            // creation order
+  std::uintptr_t nextTimerId_ = 0x7000;  // ids of timers without a window
 };
 
 }  // namespace emu

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <utility>
@@ -303,20 +302,25 @@ std::vector<RegistryKeyListing> Registry::listing() const {
   return keys;
 }
 
-void Registry::attachFile(const std::string& file) {
-  std::string problem;
-  std::unique_ptr<LockedFile> locked = LockedFile::Lock(file, 0, &problem);
-  if (!locked) throw std::runtime_error("registry file " + file + ": " + problem);
-  attachFile(std::move(locked));
+bool Registry::attachFile(const std::string& file, std::string* problem) {
+  std::string why;
+  std::unique_ptr<LockedFile> locked = LockedFile::Lock(file, 0, &why);
+  if (!locked) {
+    *problem = "registry file " + file + ": " + why;
+    return false;
+  }
+  return attachFile(std::move(locked), problem);
 }
 
-void Registry::attachFile(std::unique_ptr<LockedFile> file) {
-  std::string problem;
-  if (!file->replace(toRegText(), &problem)) {
-    throw std::runtime_error("registry file " + problem);
+bool Registry::attachFile(std::unique_ptr<LockedFile> file, std::string* problem) {
+  std::string why;
+  if (!file->replace(toRegText(), &why)) {
+    *problem = "registry file " + why;
+    return false;
   }
   file_ = std::move(file);
   fileProblem_.clear();
+  return true;
 }
 
 void Registry::persist() {
@@ -326,7 +330,6 @@ void Registry::persist() {
     fileProblem_.clear();
   } else if (fileProblem_.empty()) {
     fileProblem_ = "registry file " + problem;
-    std::cerr << fileProblem_ << "; the registry carries on in memory\n";
   }
 }
 

@@ -75,12 +75,12 @@ class Registry {
   bool deleteKey(const std::u16string& path);
 
   // From now on every change rewrites this file atomically (a symbolic link's target, in its own
-  // folder), and the file stays locked against other runs. Throws std::runtime_error when the
-  // file is locked by another process or the first write fails; later failures are reported
-  // once on standard error and the registry carries on in memory.
-  void attachFile(const std::string& file);
+  // folder), and the file stays locked against other runs. False with *problem set ("registry
+  // file x: in use") when the file is locked by another process or the first write fails; later
+  // failures are kept in fileProblem() and the registry carries on in memory.
+  bool attachFile(const std::string& file, std::string* problem);
   // The same for a file already locked (after waiting for another run, say).
-  void attachFile(std::unique_ptr<LockedFile> file);
+  bool attachFile(std::unique_ptr<LockedFile> file, std::string* problem);
   // Why the attached file misses changes ("registry file cannot create ..."); empty while it
   // holds the whole registry.
   const std::string& fileProblem() const { return fileProblem_; }

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "platform/emu/ascii.h"
+
 namespace emu {
 
 namespace {
@@ -66,8 +68,6 @@ class Reader {
   bool ok_ = true;
 };
 
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
 // "#123" names resource 123, as the handset's lookup does.
 ResourceId Normalise(const ResourceId& id) {
   const auto* text = std::get_if<std::u16string>(&id);
@@ -85,12 +85,7 @@ ResourceId Normalise(const ResourceId& id) {
 bool SameId(const ResourceId& a, const ResourceId& b) {
   if (a.index() != b.index()) return false;
   if (const auto* number = std::get_if<std::uint16_t>(&a)) return *number == std::get<0>(b);
-  const std::u16string& x = std::get<1>(a);
-  const std::u16string& y = std::get<1>(b);
-  if (x.size() != y.size()) return false;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (Upper(x[i]) != Upper(y[i])) return false;
-  return true;
+  return SameAsciiText(std::get<1>(a), std::get<1>(b));
 }
 
 std::string AtOffset(std::size_t offset, const char* problem) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harness/platform_types.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 
 namespace emu {
 

@@ -60,11 +60,18 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   config.foreignWindows = plan.foreignWindows;
   config.resources = program.resources;
   config.faults = plan.faults;
-  Emulator emulator(config);
+  Device device(config);
+  // A device that cannot hold the program is refused before any file is touched.
+  for (const HostFault& fault : device.faults()) {
+    if (fault.fatal) {
+      outcome.error = std::string(program.name) + ": " + fault.message;
+      return outcome;
+    }
+  }
 
   // The stored registry first, then the device's settings over it; neither counts as a write
   // of the program's.
-  Registry& registry = emulator.registry();
+  Registry& registry = device.registry();
   std::optional<std::string> registryText = plan.registryText;
   std::unique_ptr<LockedFile> registryFile;
   if (!plan.registryFile.empty()) {
@@ -92,19 +99,21 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
       registry.mergeText(*registryText, plan.registryFile);
     }
     if (!plan.profileFile.empty()) registry.mergeText(plan.profileText, plan.profileFile);
-    if (registryFile) registry.attachFile(std::move(registryFile));
   } catch (const std::runtime_error& e) {
     outcome.error = e.what();
     return outcome;
   }
+  if (registryFile && !registry.attachFile(std::move(registryFile), &outcome.error)) {
+    return outcome;
+  }
 
-  emulator.setInputSource(frontEnd.get());
-  emulator.setScreenObserver([&](const Rect& changed) { frontEnd->screenChanged(changed); });
-  emulator.setIdleLimit(plan.untilMs);
+  device.setInputSource(frontEnd.get());
+  device.setScreenObserver([&](const Rect& changed) { frontEnd->screenChanged(changed); });
+  device.setIdleLimit(plan.untilMs);
   // Lines are appended to the log where they are kept; plain ASCII (every line the programs write)
   // without a converted copy, and the log's storage is reserved, so a line costs no allocation.
   outcome.log.reserve(64 * 1024);
-  emulator.setDebugSink([&](std::u16string_view line) {
+  device.setDebugSink([&](std::u16string_view line) {
     const std::size_t start = outcome.log.size();
     if (std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; })) {
       for (const char16_t c : line) outcome.log.push_back(static_cast<char>(c));
@@ -113,18 +122,25 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
     }
     if (logSink) logSink(std::string_view(outcome.log).substr(start));
   });
-  const harness::Hinstance instance = emulator.programInstance();
-  outcome.result = emulator.run([&] { return program.entry(instance, plan.commandLine); });
-  outcome.error = frontEnd->error();
+  const harness::Hinstance instance = device.programInstance();
+  outcome.result = device.run([&] { return program.entry(instance, plan.commandLine); });
+  // The front end's failed step first: it is what ended the run.
+  if (!frontEnd->error().empty()) {
+    outcome.result.faults.insert(outcome.result.faults.begin(), {frontEnd->error(), true});
+  }
+  for (const HostFault& fault : outcome.result.faults) {
+    if (fault.fatal) {
+      outcome.error = fault.message;
+      break;
+    }
+  }
   if (const std::string* recording = frontEnd->recording()) outcome.recording = *recording;
-  // A registry file left behind the run's last changes is a failure, not a finished run.
-  if (outcome.error.empty()) outcome.error = registry.fileProblem();
   outcome.stopped = !outcome.result.exited;
-  outcome.record = emulator.record();
-  outcome.foreground = emulator.foreground();
-  outcome.taskBarVisible = emulator.taskBarVisible();
-  outcome.sipButtonVisible = emulator.sipButtonVisible();
-  outcome.screen = emulator.screen();
+  outcome.record = device.record();
+  outcome.foreground = device.foreground();
+  outcome.taskBarVisible = device.taskBarVisible();
+  outcome.sipButtonVisible = device.sipButtonVisible();
+  outcome.screen = device.screen();
   outcome.registryText = registry.toRegText();
   if (program.inspect) {
     outcome.diagnostics = Diagnose(program.inspect(outcome.log, outcome.record),
@@ -169,6 +185,10 @@ int RunnerMain(int argc, char** argv, const ProgramSpec& program) {
     };
   }
   const RunOutcome outcome = RunProgram(plan, program, sink);
+  // The device reports host problems as values; telling them is the command line's job.
+  for (const HostFault& fault : outcome.result.faults) {
+    if (!fault.fatal) std::cerr << fault.message << "\n";
+  }
   if (!outcome.error.empty()) {
     std::cerr << outcome.error << "\n";
     return kExitUsage;

@@ -4,7 +4,7 @@
 // The work is split in three steps so that it can be tested in-process:
 //   ParseRunPlan  options, key script and .reg files -> RunPlan (throws UsageError; reads only,
 //                 and checks every output before anything is written)
-//   RunProgram    RunPlan + ProgramSpec -> RunOutcome (the program runs on an emu::Emulator)
+//   RunProgram    RunPlan + ProgramSpec -> RunOutcome (the program runs on an emu::Device)
 //   WriteOutputs  the log file, the report, the JUnit file and the final screenshot
 // RunnerMain strings them together, checks the script's expectations and maps the outcome to the
 // exit status.
@@ -22,7 +22,7 @@
 #include "harness/platform_types.h"
 #include "platform/cli/key_script.h"
 #include "platform/cli/usage_error.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/runner/diagnostics.h"
 #include "platform/emu/runner/script_input.h"
@@ -35,7 +35,7 @@ struct ProgramSpec {
   std::span<const std::uint8_t> resources;  // the program's .res bytes
   bool readsCommandLine;                    // vantor1 reads none
   // Runs the program on the platform already installed (harness::platform()); returns the exit
-  // code. instance = Emulator::programInstance(); commandLine = UTF-16 command line.
+  // code. instance = Device::programInstance(); commandLine = UTF-16 command line.
   std::function<int(harness::Hinstance instance, const std::u16string& commandLine)> entry;
   // The program's final key table, read once the run is over (never during it), given the
   // debug output (UTF-8) and the device's record; empty for a program without one.
@@ -100,8 +100,9 @@ struct RunOutcome {
   std::string program;  // ProgramSpec::name
   RunResult result;
   bool stopped = false;  // stopped at --until-ms
-  // A failure during the run that makes the exit status 2 (a script line that could not be
-  // carried out, the registry file that could not be written); empty when none.
+  // A failure that makes the exit status 2 (the program's resources that cannot be read, a
+  // script line that could not be carried out, the registry file that could not be written);
+  // empty when none. The first fatal one of result.faults, or the runner's own.
   std::string error;
   std::string log;  // the debug output as UTF-8, exactly as written
   DeviceRecord record;

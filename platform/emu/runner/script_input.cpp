@@ -6,7 +6,7 @@
 namespace emu {
 
 // The virtual clock needs no waiting: time passes only where the script says so.
-bool ScriptInput::pump(Emulator& emulator, std::optional<std::uint32_t>) {
+bool ScriptInput::pump(Device& device, std::optional<std::uint32_t>) {
   if (index_ >= script_.actions.size()) return false;
   const ScriptAction& a = script_.actions[index_];
   const auto fail = [&](const std::string& problem) {
@@ -15,12 +15,12 @@ bool ScriptInput::pump(Emulator& emulator, std::optional<std::uint32_t>) {
     throw RunStopped{};
   };
   Recorder* r = recorder_;
-  const auto wait = [&](std::uint32_t ms) { r ? r->wait(emulator, ms) : emulator.wait(ms); };
+  const auto wait = [&](std::uint32_t ms) { r ? r->wait(device, ms) : device.wait(ms); };
   const auto down = [&](std::uint32_t repeat) {
-    r ? r->keyDown(emulator, a.vk, a.scan, repeat) : emulator.keyDown(a.vk, a.scan, repeat);
+    r ? r->keyDown(device, a.vk, a.scan, repeat) : device.keyDown(a.vk, a.scan, repeat);
   };
   const auto up = [&](std::uint32_t repeat) {
-    r ? r->keyUp(emulator, a.vk, a.scan, repeat) : emulator.keyUp(a.vk, a.scan, repeat);
+    r ? r->keyUp(device, a.vk, a.scan, repeat) : device.keyUp(a.vk, a.scan, repeat);
   };
   bool done = true;
   switch (a.kind) {
@@ -48,23 +48,23 @@ bool ScriptInput::pump(Emulator& emulator, std::optional<std::uint32_t>) {
       done = pressStep_ == 0;
       break;
     case ActionKind::Tap:
-      r ? r->tap(emulator, a.x, a.y) : emulator.tap(a.x, a.y);
+      r ? r->tap(device, a.x, a.y) : device.tap(a.x, a.y);
       break;
     case ActionKind::ActivateOther:
-      r ? r->activateOther(emulator) : emulator.activateOther();
+      r ? r->activateOther(device) : device.activateOther();
       break;
     case ActionKind::Repaint:
-      r ? r->repaint(emulator) : emulator.repaintAll();
+      r ? r->repaint(device) : device.repaintAll();
       break;
     case ActionKind::Screenshot: {
       std::string problem;
-      if (!WritePng(a.path, emulator.screen(), &problem)) {
+      if (!WritePng(a.path, device.screen(), &problem)) {
         fail("screenshot " + a.path + " could not be written: " + problem);
       }
       break;
     }
     case ActionKind::Answer:
-      if (!(r ? r->answer(emulator, a.answer) : emulator.answerMessageBox(a.answer))) {
+      if (!(r ? r->answer(device, a.answer) : device.answerMessageBox(a.answer))) {
         fail("answer: no message box is shown");
       }
       break;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/cli/key_script.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 #include "platform/emu/front_end.h"
 #include "platform/emu/window/recorder.h"
 
@@ -23,7 +23,7 @@ using cli::ScriptAction;
 class ScriptInput : public FrontEnd {
  public:
   explicit ScriptInput(const KeyScript& script) : script_(script) {}
-  bool pump(Emulator& emulator, std::optional<std::uint32_t> dueInMs) override;
+  bool pump(Device& device, std::optional<std::uint32_t> dueInMs) override;
   const std::string& error() const override { return error_; }
 
   // For a front end that plays the script in real time: every step but the waits through the

@@ -12,7 +12,7 @@
 
 #include "harness/platform_types.h"
 #include "harness/wide_text.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 
 namespace emu {
 
@@ -299,7 +299,7 @@ TEST(RegistryTest, ValuesKeepTheirTypeAndBytes) {
 // A DWORD read of a value stored with another type fails and leaves the destination alone.
 TEST(RegistryTest, ProgramReadOfAnotherTypeFails) {
   DeviceConfig config;
-  Emulator emu(config);
+  Device emu(config);
   emu.registry().mergeText(kHeader +
                                "[HKLM\\System\\State\\Corvane\\Phone]\r\n"
                                "\"TRV_Country\"=hex:0b,00,00,00\r\n"
@@ -310,14 +310,14 @@ TEST(RegistryTest, ProgramReadOfAnotherTypeFails) {
   emu.run([&] {
     for (const char16_t* name : {u"TRV_Country", u"Wide"}) {
       std::uint32_t value = 77;
-      EXPECT_NE(emu.RegistryGetDWORD(harness::RootLocalMachine(), u"System\\State\\Corvane\\Phone",
-                                     name, &value),
+      EXPECT_NE(emu.platform().RegistryGetDWORD(harness::RootLocalMachine(),
+                                                u"System\\State\\Corvane\\Phone", name, &value),
                 0);
       EXPECT_EQ(value, 77u);
     }
     harness::Wchar buffer[8] = u"keep";
-    EXPECT_NE(emu.RegistryGetString(harness::RootLocalMachine(), u"Drivers\\BuiltIn\\keypad",
-                                    u"Dll", buffer, 8),
+    EXPECT_NE(emu.platform().RegistryGetString(harness::RootLocalMachine(),
+                                               u"Drivers\\BuiltIn\\keypad", u"Dll", buffer, 8),
               0);
     EXPECT_EQ(std::u16string(buffer), u"keep");
     return 0;
@@ -527,7 +527,8 @@ TEST(RegistryTest, AttachedFileIsRewrittenAtomically) {
   const fs::path file = dir.path() / "device.reg";
   Registry reg;
   ASSERT_TRUE(reg.createKey(kPhone));
-  reg.attachFile(file.string());
+  std::string problem;
+  ASSERT_TRUE(reg.attachFile(file.string(), &problem)) << problem;
   EXPECT_EQ(ReadFile(file), reg.toRegText());
 
   // Every change lands in the file; no temporary file stays behind.
@@ -540,18 +541,19 @@ TEST(RegistryTest, AttachedFileIsRewrittenAtomically) {
   reread.mergeFile(file.string());
   EXPECT_EQ(reread.toRegText(), reg.toRegText());
 
-  // A rewrite that cannot be made leaves the old complete file and keeps the change in memory.
+  // A rewrite that cannot be made leaves the old complete file and keeps the change in memory;
+  // the problem is kept for the caller to tell, nothing is printed.
   const std::string old = ReadFile(file);
   fs::create_directory(file.string() + ".tmp");  // blocks the temporary file
   testing::internal::CaptureStderr();
   EXPECT_TRUE(reg.set(kPhone, u"FactorySimpleTest", 1u));
+  const std::string first = reg.fileProblem();
   EXPECT_TRUE(reg.set(kPhone, u"FactorySimpleTest", 2u));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(ReadFile(file), old);
   EXPECT_EQ(reg.get(kPhone, u"FactorySimpleTest"), RegistryValue(2u));
-  EXPECT_NE(errors.find("device.reg.tmp"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "reported once: " << errors;
-  EXPECT_NE(reg.fileProblem().find("device.reg.tmp"), std::string::npos) << reg.fileProblem();
+  EXPECT_NE(first.find("device.reg.tmp"), std::string::npos) << first;
+  EXPECT_EQ(reg.fileProblem(), first) << "the first failure is the one kept";
 
   // Once writing works again the file catches up.
   fs::remove(file.string() + ".tmp");
@@ -570,8 +572,10 @@ TEST(RegistryTest, AttachedFileIsRewrittenAtomically) {
 TEST(RegistryTest, AttachFileFailsOnlyOnItsFirstWrite) {
   TempDir dir;
   Registry reg;
-  EXPECT_THROW(reg.attachFile((dir.path() / "missing" / "device.reg").string()),
-               std::runtime_error);
+  const std::string file = (dir.path() / "missing" / "device.reg").string();
+  std::string problem;
+  EXPECT_FALSE(reg.attachFile(file, &problem));
+  EXPECT_EQ(problem.rfind("registry file " + file + ": ", 0), 0u) << problem;
   EXPECT_FALSE(fs::exists(dir.path() / "missing"));
   // Unattached, the registry keeps working in memory.
   EXPECT_TRUE(reg.createKey(kPhone));

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 
 namespace emu {
 
@@ -10,8 +10,8 @@ Recorder::Recorder(std::uint32_t startTick) {
   text_ = "start-tick " + std::to_string(startTick) + "\n";
 }
 
-void Recorder::wait(Emulator& emulator, std::uint32_t ms) {
-  emulator.wait(ms);
+void Recorder::wait(Device& device, std::uint32_t ms) {
+  device.wait(ms);
   text_ += "wait " + std::to_string(ms) + "\n";
 }
 
@@ -23,35 +23,33 @@ void Recorder::key(const char* action, std::uint32_t vk, std::uint32_t scan, std
            " repeat=" + std::to_string(repeat) + "\n";
 }
 
-void Recorder::keyDown(Emulator& emulator, std::uint32_t vk, std::uint32_t scan,
-                       std::uint32_t repeat) {
-  emulator.keyDown(vk, scan, repeat);
+void Recorder::keyDown(Device& device, std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat) {
+  device.keyDown(vk, scan, repeat);
   key("down", vk, scan, repeat);
 }
 
-void Recorder::keyUp(Emulator& emulator, std::uint32_t vk, std::uint32_t scan,
-                     std::uint32_t repeat) {
-  emulator.keyUp(vk, scan, repeat);
+void Recorder::keyUp(Device& device, std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat) {
+  device.keyUp(vk, scan, repeat);
   key("up", vk, scan, repeat);
 }
 
-void Recorder::tap(Emulator& emulator, int x, int y) {
-  emulator.tap(x, y);
+void Recorder::tap(Device& device, int x, int y) {
+  device.tap(x, y);
   text_ += "tap " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 
-void Recorder::activateOther(Emulator& emulator) {
-  emulator.activateOther();
+void Recorder::activateOther(Device& device) {
+  device.activateOther();
   text_ += "activate-other\n";
 }
 
-void Recorder::repaint(Emulator& emulator) {
-  emulator.repaintAll();
+void Recorder::repaint(Device& device) {
+  device.repaintAll();
   text_ += "repaint\n";
 }
 
-bool Recorder::answer(Emulator& emulator, int answer) {
-  if (!emulator.answerMessageBox(answer)) return false;
+bool Recorder::answer(Device& device, int answer) {
+  if (!device.answerMessageBox(answer)) return false;
   text_ += answer == 1 ? "answer ok\n" : "answer cancel\n";
   return true;
 }

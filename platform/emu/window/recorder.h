@@ -9,21 +9,21 @@
 
 namespace emu {
 
-class Emulator;
+class Device;
 
 class Recorder {
  public:
   explicit Recorder(std::uint32_t startTick);
 
   // Each performs the action on the emulator and writes its line.
-  void wait(Emulator& emulator, std::uint32_t ms);
-  void keyDown(Emulator& emulator, std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat);
-  void keyUp(Emulator& emulator, std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat);
-  void tap(Emulator& emulator, int x, int y);
-  void activateOther(Emulator& emulator);
-  void repaint(Emulator& emulator);
+  void wait(Device& device, std::uint32_t ms);
+  void keyDown(Device& device, std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat);
+  void keyUp(Device& device, std::uint32_t vk, std::uint32_t scan, std::uint32_t repeat);
+  void tap(Device& device, int x, int y);
+  void activateOther(Device& device);
+  void repaint(Device& device);
   // False (and nothing written) when no message box is shown.
-  bool answer(Emulator& emulator, int answer);
+  bool answer(Device& device, int answer);
 
   const std::string& text() const { return text_; }
 

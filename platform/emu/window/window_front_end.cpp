@@ -56,7 +56,7 @@ struct WindowFrontEnd::State {
 
   bool started = false;
   std::uint64_t realStart = 0;   // host ms at the first pump
-  std::uint64_t virtualNow = 0;  // ms passed on the emulator's clock
+  std::uint64_t virtualNow = 0;  // ms passed on the device's clock
   std::uint64_t lastInput = 0;   // virtualNow at the last input
   Action pending;
   bool closing = false;
@@ -103,7 +103,7 @@ struct WindowFrontEnd::State {
     gdi.DeleteObject(brush);
   }
 
-  void drawChrome(const Emulator& emulator) {
+  void drawChrome(const Device& device) {
     harness::Hdc dc =
         gdi.createWindowSurface(&chrome, Point{0, 0}, {Rect{0, 0, chrome.width, chrome.height}});
     gdi.SetBkMode(dc, harness::TRANSPARENT);
@@ -137,7 +137,7 @@ struct WindowFrontEnd::State {
     std::snprintf(time, sizeof time, "%.0f s",
                   static_cast<double>(started ? realElapsed() : 0) / 1000.0);
     line("run time  " + std::string(time));
-    line("tick  " + std::to_string(emulator.tick()));
+    line("tick  " + std::to_string(device.tick()));
     line("last key  " + lastKey);
     y += 6;
     line("harness flags");
@@ -178,8 +178,8 @@ struct WindowFrontEnd::State {
     }
   }
 
-  void updateFlags(const Emulator& emulator) {
-    const auto& writes = emulator.record().registryWrites;
+  void updateFlags(const Device& device) {
+    const auto& writes = device.record().registryWrites;
     for (; writesSeen < writes.size(); ++writesSeen) {
       const RegistryWrite& w = writes[writesSeen];
       const std::string key = harness::Utf16ToUtf8(w.key);
@@ -202,10 +202,10 @@ struct WindowFrontEnd::State {
   }
 
   // Brings the window up to date with the emulator: the changed part of the screen, the strip.
-  void present(const Emulator& emulator) {
-    updateFlags(emulator);
+  void present(const Device& device) {
+    updateFlags(device);
     bool changed = false;
-    const Bitmap& screen = emulator.screen();
+    const Bitmap& screen = device.screen();
     if (wholeScreen) dirty = Rect{0, 0, screen.width, screen.height};
     dirty = Intersect(dirty, Rect{0, 0, screen.width, screen.height});
     if (!IsEmpty(dirty)) {
@@ -220,7 +220,7 @@ struct WindowFrontEnd::State {
     dirty = Rect{};
     wholeScreen = false;
     if (chromeDirty) {
-      drawChrome(emulator);
+      drawChrome(device);
       SDL_UpdateTexture(chromeTexture, nullptr, chrome.pixels.data(),
                         chrome.width * static_cast<int>(sizeof(harness::ColorRef)));
       chromeDirty = false;
@@ -288,22 +288,22 @@ struct WindowFrontEnd::State {
     return a;
   }
 
-  void perform(Emulator& emulator, const Action& a) {
+  void perform(Device& device, const Action& a) {
     switch (a.kind) {
       case Action::Kind::Down:
       case Action::Kind::Up: {
         const bool down = a.kind == Action::Kind::Down;
         if (down) {
-          recorder.keyDown(emulator, a.vk, a.scan, 1);
+          recorder.keyDown(device, a.vk, a.scan, 1);
         } else {
-          recorder.keyUp(emulator, a.vk, a.scan, 1);
+          recorder.keyUp(device, a.vk, a.scan, 1);
         }
         lastKey = std::string(down ? "down " : "up ") + Hex(a.vk, 4) + " scan " + Hex(a.scan, 2);
         chromeDirty = true;
         break;
       }
       case Action::Kind::Tap:
-        recorder.tap(emulator, a.x, a.y);
+        recorder.tap(device, a.x, a.y);
         break;
       case Action::Kind::None:
         break;
@@ -311,8 +311,8 @@ struct WindowFrontEnd::State {
     lastInput = virtualNow;
   }
 
-  void letPass(Emulator& emulator, std::uint32_t ms) {
-    recorder.wait(emulator, ms);
+  void letPass(Device& device, std::uint32_t ms) {
+    recorder.wait(device, ms);
     virtualNow += ms;
     if (script && script->pendingWait()) script->waited(ms);
   }
@@ -390,18 +390,18 @@ void WindowFrontEnd::screenChanged(const Rect& changed) {
   }
 }
 
-bool WindowFrontEnd::pump(Emulator& emulator, std::optional<std::uint32_t> dueInMs) {
+bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) {
   State& s = *s_;
   if (!s.started) {
     s.started = true;
     s.realStart = SDL_GetTicks64();
   }
-  s.present(emulator);
+  s.present(device);
   for (;;) {
     if (s.pending.kind != Action::Kind::None) {
       const Action a = s.pending;
       s.pending = Action{};
-      s.perform(emulator, a);
+      s.perform(device, a);
       return true;
     }
     if (s.closing) throw RunStopped{};
@@ -412,7 +412,7 @@ bool WindowFrontEnd::pump(Emulator& emulator, std::optional<std::uint32_t> dueIn
         continue;
       }
       if (!wait) {
-        s.script->pump(emulator, dueInMs);
+        s.script->pump(device, dueInMs);
         s.lastInput = s.virtualNow;
         s.chromeDirty = true;
         return true;
@@ -450,12 +450,12 @@ bool WindowFrontEnd::pump(Emulator& emulator, std::optional<std::uint32_t> dueIn
     const bool due = budget && elapsed >= *budget;
     if (budget) elapsed = std::min(elapsed, *budget);
     if (elapsed > 0 && (due || s.closing || s.pending.kind != Action::Kind::None)) {
-      s.letPass(emulator, static_cast<std::uint32_t>(std::min<std::uint64_t>(elapsed, UINT32_MAX)));
+      s.letPass(device, static_cast<std::uint32_t>(std::min<std::uint64_t>(elapsed, UINT32_MAX)));
       s.chromeDirty = true;
       return true;
     }
     if (!got) s.chromeDirty = true;  // the run time in the strip
-    s.present(emulator);
+    s.present(device);
   }
 }
 

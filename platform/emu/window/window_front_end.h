@@ -4,7 +4,7 @@
 // screen are taps.
 //
 // Time is the host's, but only as it is read when something arrives: the front end lets the
-// elapsed milliseconds pass on the emulator's clock (Emulator::wait) before it hands over the
+// elapsed milliseconds pass on the emulator's clock (Device::wait) before it hands over the
 // event, and the clock stands still while the program handles it. So every session is a key
 // script of waits and events, which is what --record writes; replayed headless it makes the
 // same calls at the same ticks. While nothing is due the process sleeps in the window system's
@@ -39,7 +39,7 @@ class WindowFrontEnd : public FrontEnd {
   static std::unique_ptr<WindowFrontEnd> Open(const WindowSetup& setup, std::string* problem);
   ~WindowFrontEnd() override;
 
-  bool pump(Emulator& emulator, std::optional<std::uint32_t> dueInMs) override;
+  bool pump(Device& device, std::optional<std::uint32_t> dueInMs) override;
   void screenChanged(const Rect& changed) override;
 
   const std::string* recording() const override;

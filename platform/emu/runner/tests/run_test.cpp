@@ -139,12 +139,12 @@ class RunnerRunTest : public testing::Test {
   }
 
   // Runs the fake with the arguments; stderr is captured into errors_.
-  int run(std::vector<std::string> args) {
+  int run(std::vector<std::string> args, const ProgramSpec& program = kFake) {
     args.insert(args.begin(), "fake");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     testing::internal::CaptureStderr();
-    const int status = RunnerMain(static_cast<int>(argv.size()), argv.data(), kFake);
+    const int status = RunnerMain(static_cast<int>(argv.size()), argv.data(), program);
     errors_ = testing::internal::GetCapturedStderr();
     return status;
   }
@@ -319,6 +319,27 @@ TEST_F(RunnerRunTest, RegistryFileThatMissesTheRunsWritesFailsTheRun) {
             std::string::npos)
       << errors_;
   EXPECT_EQ(read(path("device.reg")).find("LCDTest"), std::string::npos);
+}
+
+TEST_F(RunnerRunTest, MalformedProgramResourcesAreRejectedBeforeAnythingIsWritten) {
+  // An entry header that claims more data than the file holds.
+  static const std::uint8_t kTruncated[] = {0x40, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF};
+  bool ran = false;
+  const ProgramSpec broken{"fake", kTruncated, true,
+                           [&](harness::Hinstance, const std::u16string&) {
+                             ran = true;
+                             return 0;
+                           }};
+  const std::string registry = write("device.reg", kProfile);
+  EXPECT_EQ(run(outputs(), broken), kExitUsage);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(
+      errors_.rfind("fake: program resources cannot be read: resource entry at offset 0: ", 0), 0u)
+      << errors_;
+  EXPECT_EQ(read(registry), kProfile);
+  for (const char* file : {"device.reg.tmp", "run.log", "run.json", "end.png"}) {
+    EXPECT_FALSE(fs::exists(path(file))) << file;
+  }
 }
 
 // Each file of the folder: kind, permissions and, for a plain file, its bytes.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cli/key_script.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 
 namespace emu {
 
@@ -16,17 +16,17 @@ namespace {
 
 // What the recorder writes parses back to the very actions it performed.
 TEST(RecorderTest, LinesParseBackToTheActions) {
-  Emulator emulator{DeviceConfig{}};
+  Device device{DeviceConfig{}};
   Recorder recorder(123456);
-  recorder.wait(emulator, 17);
-  recorder.keyDown(emulator, 13, 38, 1);
-  recorder.keyDown(emulator, 13, 38, 1);  // held: the key repeats
-  recorder.keyUp(emulator, 13, 38, 1);
-  recorder.keyDown(emulator, 8, 14, 2);  // Backspace, not the digit 8
-  recorder.tap(emulator, 160, 285);
-  recorder.activateOther(emulator);
-  recorder.repaint(emulator);
-  EXPECT_FALSE(recorder.answer(emulator, 1)) << "no message box is shown";
+  recorder.wait(device, 17);
+  recorder.keyDown(device, 13, 38, 1);
+  recorder.keyDown(device, 13, 38, 1);  // held: the key repeats
+  recorder.keyUp(device, 13, 38, 1);
+  recorder.keyDown(device, 8, 14, 2);  // Backspace, not the digit 8
+  recorder.tap(device, 160, 285);
+  recorder.activateOther(device);
+  recorder.repaint(device);
+  EXPECT_FALSE(recorder.answer(device, 1)) << "no message box is shown";
 
   const KeyScript script = ParseKeyScript(recorder.text(), "rec.keys");
   EXPECT_EQ(script.startTick, std::optional<std::uint32_t>(123456));

@@ -52,7 +52,7 @@ class WindowFrontEndTest : public testing::Test {
     std::string actions;
     for (int pumps = 0; lines > 0 && pumps < 50; ++pumps) {
       const std::size_t before = window_->recording()->size();
-      window_->pump(emulator_, std::nullopt);
+      window_->pump(device_, std::nullopt);
       const std::string line = window_->recording()->substr(before);
       if (line.rfind("wait ", 0) != 0) {
         actions += line;
@@ -62,7 +62,7 @@ class WindowFrontEndTest : public testing::Test {
     return actions;
   }
 
-  Emulator emulator_{DeviceConfig{}};
+  Device device_{DeviceConfig{}};
   std::unique_ptr<WindowFrontEnd> window_;
 };
 
@@ -102,7 +102,7 @@ TEST_F(WindowFrontEndTest, CloseIsAStop) {
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
-  EXPECT_THROW(for (int i = 0; i < 10; ++i) window_->pump(emulator_, std::nullopt), RunStopped);
+  EXPECT_THROW(for (int i = 0; i < 10; ++i) window_->pump(device_, std::nullopt), RunStopped);
 }
 
 }  // namespace

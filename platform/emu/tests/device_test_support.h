@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "harness/platform_constants.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 
 namespace emu::test {
 
@@ -152,16 +152,16 @@ inline std::intptr_t LoggingDlgProc(Hwnd hwnd, std::uint32_t message, Wparam wPa
 // Runs the given actions one per request, then reports exhaustion.
 class Script : public InputSource {
  public:
-  explicit Script(std::vector<std::function<void(Emulator&)>> actions)
+  explicit Script(std::vector<std::function<void(Device&)>> actions)
       : actions_(std::move(actions)) {}
-  bool next(Emulator& e) override {
+  bool next(Device& e) override {
     if (pos_ >= actions_.size()) return false;
     actions_[pos_++](e);
     return true;
   }
 
  private:
-  std::vector<std::function<void(Emulator&)>> actions_;
+  std::vector<std::function<void(Device&)>> actions_;
   std::size_t pos_ = 0;
 };
 

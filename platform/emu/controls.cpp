@@ -2,7 +2,9 @@
 // the emulator's message box, plus the message box's modal run.
 #include <algorithm>
 
-#include "platform/emu/emulator_state.h"
+#include "platform/emu/device_constants.h"
+#include "platform/emu/device_platform.h"
+#include "platform/emu/device_state.h"
 
 namespace emu {
 
@@ -19,13 +21,9 @@ bool ReturnsDirectly(std::uint32_t message) {
          message == 0x0037;                         // WM_QUERYDRAGICON
 }
 
-constexpr int kBoxCaptionHeight = 24;
-constexpr int kBoxButtonWidth = 70;
-constexpr int kBoxButtonHeight = 26;
-
 }  // namespace
 
-Lresult Emulator::State::send(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
+Lresult Device::State::send(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   if (!w || !w->alive) return 0;
   switch (w->kind) {
     case WindowKind::Dialog:
@@ -37,8 +35,7 @@ Lresult Emulator::State::send(Window* w, std::uint32_t message, Wparam wParam, L
     case WindowKind::MessageBox:
       return boxProc(w, message, wParam, lParam);
     case WindowKind::Program:
-      if (w->wndProc) return w->wndProc(w->hwnd(), message, wParam, lParam);
-      return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
     case WindowKind::Foreign:
     case WindowKind::ShellBar:
     case WindowKind::MenuBar:
@@ -49,8 +46,7 @@ Lresult Emulator::State::send(Window* w, std::uint32_t message, Wparam wParam, L
 
 // The dialog class's window procedure: the dialog procedure first, the class's own handling
 // when it returns 0.
-Lresult Emulator::State::dialogProc(Window* w, std::uint32_t message, Wparam wParam,
-                                    Lparam lParam) {
+Lresult Device::State::dialogProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   if (w->dlgProc) {
     ++w->dlgProcDepth;
     const std::intptr_t handled = w->dlgProc(w->hwnd(), message, wParam, lParam);
@@ -61,26 +57,25 @@ Lresult Emulator::State::dialogProc(Window* w, std::uint32_t message, Wparam wPa
   return dialogDefault(w, message, wParam, lParam);
 }
 
-Lresult Emulator::State::dialogDefault(Window* w, std::uint32_t message, Wparam wParam,
-                                       Lparam lParam) {
+Lresult Device::State::dialogDefault(Window* w, std::uint32_t message, Wparam wParam,
+                                     Lparam lParam) {
   switch (message) {
     case WM_CLOSE:
-      self->PostMessageW(w->hwnd(), WM_COMMAND, MakeWparam(IDCANCEL, BN_CLICKED),
-                         reinterpret_cast<Lparam>(self->GetDlgItem(w->hwnd(), IDCANCEL)));
+      api->PostMessageW(w->hwnd(), WM_COMMAND, MakeWparam(IDCANCEL, BN_CLICKED),
+                        reinterpret_cast<Lparam>(api->GetDlgItem(w->hwnd(), IDCANCEL)));
       return 0;
     default:
-      return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
   }
 }
 
-Lresult Emulator::State::buttonProc(Window* w, std::uint32_t message, Wparam wParam,
-                                    Lparam lParam) {
+Lresult Device::State::buttonProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;  // the face covers everything
     case WM_PAINT: {
       PaintStruct ps;
-      Hdc dc = self->BeginPaint(w->hwnd(), &ps);
+      Hdc dc = api->BeginPaint(w->hwnd(), &ps);
       if (dc) {
         Rect r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
         const bool isDefault = (w->style & 0x0F) == BS_DEFPUSHBUTTON;
@@ -97,21 +92,21 @@ Lresult Emulator::State::buttonProc(Window* w, std::uint32_t message, Wparam wPa
         gdi.DeleteObject(face);
         gdi.DeleteObject(frame);
       }
-      self->EndPaint(w->hwnd(), &ps);
+      api->EndPaint(w->hwnd(), &ps);
       return 0;
     }
     case WM_LBUTTONDOWN:
-      setFocus(w);
+      wm.setFocus(w);
       if (!w->alive) return 0;
       w->pressed = true;
-      capture = w;
-      invalidateAll(w, false);
+      wm.setCapture(w);
+      wm.invalidateAll(w, false);
       return 0;
     case WM_LBUTTONUP: {
-      if (capture == w) capture = nullptr;
+      if (wm.capture() == w) wm.setCapture(nullptr);
       if (!w->pressed) return 0;
       w->pressed = false;
-      invalidateAll(w, false);
+      wm.invalidateAll(w, false);
       const int x = static_cast<std::int16_t>(LoWord(static_cast<std::uintptr_t>(lParam)));
       const int y = static_cast<std::int16_t>(HiWord(static_cast<std::uintptr_t>(lParam)));
       const bool inside =
@@ -125,23 +120,22 @@ Lresult Emulator::State::buttonProc(Window* w, std::uint32_t message, Wparam wPa
     case WM_KILLFOCUS:
       if (w->pressed) {
         w->pressed = false;
-        invalidateAll(w, false);
+        wm.invalidateAll(w, false);
       }
       return 0;
     case WM_SETTEXT:
-      self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
-      invalidateAll(w, false);
+      api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      wm.invalidateAll(w, false);
       return 1;
     default:
-      return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
   }
 }
 
-Lresult Emulator::State::staticProc(Window* w, std::uint32_t message, Wparam wParam,
-                                    Lparam lParam) {
+Lresult Device::State::staticProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   if (message == WM_PAINT) {
     PaintStruct ps;
-    Hdc dc = self->BeginPaint(w->hwnd(), &ps);
+    Hdc dc = api->BeginPaint(w->hwnd(), &ps);
     if (dc) {
       Rect r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
       gdi.SetBkMode(dc, TRANSPARENT);
@@ -149,22 +143,22 @@ Lresult Emulator::State::staticProc(Window* w, std::uint32_t message, Wparam wPa
       const std::uint32_t align = (w->style & 0x3) == 1 ? DT_CENTER : 0;
       gdi.DrawTextW(dc, w->title.c_str(), -1, &r, align);
     }
-    self->EndPaint(w->hwnd(), &ps);
+    api->EndPaint(w->hwnd(), &ps);
     return 0;
   }
   if (message == WM_SETTEXT) {
-    self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
-    invalidateAll(w, true);
+    api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+    wm.invalidateAll(w, true);
     return 1;
   }
-  return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+  return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
 }
 
-Lresult Emulator::State::boxProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
+Lresult Device::State::boxProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) {
   switch (message) {
     case WM_PAINT: {
       PaintStruct ps;
-      Hdc dc = self->BeginPaint(w->hwnd(), &ps);
+      Hdc dc = api->BeginPaint(w->hwnd(), &ps);
       if (dc) {
         const int width = w->rect.right - w->rect.left;
         const int height = w->rect.bottom - w->rect.top;
@@ -186,7 +180,7 @@ Lresult Emulator::State::boxProc(Window* w, std::uint32_t message, Wparam wParam
         Rect text{body.left + 6, body.top + 8, body.right - 6, height - kBoxButtonHeight - 12};
         gdi.DrawTextW(dc, w->boxText.c_str(), -1, &text, DT_CENTER);
       }
-      self->EndPaint(w->hwnd(), &ps);
+      api->EndPaint(w->hwnd(), &ps);
       return 0;
     }
     case WM_ERASEBKGND:
@@ -206,13 +200,14 @@ Lresult Emulator::State::boxProc(Window* w, std::uint32_t message, Wparam wParam
       if (wParam == VK_ESCAPE && !w->boxAnswer) w->boxAnswer = IDCANCEL;
       return 0;
     default:
-      return self->DefWindowProcW(w->hwnd(), message, wParam, lParam);
+      return api->DefWindowProcW(w->hwnd(), message, wParam, lParam);
   }
 }
 
-int Emulator::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, std::uint32_t type) {
+int DevicePlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption,
+                                std::uint32_t type) {
   State& s = *s_;
-  Window* ownerWindow = s.topLevel(s.live(owner));
+  Window* ownerWindow = s.wm.topLevel(s.wm.live(owner));
   MessageBoxRecord rec;
   rec.tick = s.tick();
   rec.caption = caption ? caption : u"";
@@ -228,8 +223,8 @@ int Emulator::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, s
   const int x = (s.screen.width - width) / 2;
   const int y = std::max(0, (s.screen.height - height) / 2);
   Window* box =
-      s.newWindow(WindowKind::MessageBox, u"MessageBox", rec.caption, WS_POPUP | WS_CAPTION,
-                  WS_EX_TOPMOST, nullptr, ownerWindow, 0, Rect{x, y, x + width, y + height});
+      s.wm.newWindow(WindowKind::MessageBox, u"MessageBox", rec.caption, WS_POPUP | WS_CAPTION,
+                     WS_EX_TOPMOST, nullptr, ownerWindow, 0, Rect{x, y, x + width, y + height});
   box->topmost = true;
   box->boxHasOk = hasOk;
   box->boxText = rec.text;
@@ -254,7 +249,7 @@ int Emulator::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, s
   } pop{s, box};
 
   box->savedFocus = box;
-  s.show(box, true);
+  s.wm.show(box, true);
 
   bool quit = false;
   int quitCode = 0;
@@ -265,8 +260,8 @@ int Emulator::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, s
       quitCode = static_cast<int>(msg.wParam);
       break;
     }
-    Window* target = s.live(msg.hwnd);
-    if (msg.message == WM_KEYDOWN && target && s.isDescendant(target, box) &&
+    Window* target = s.wm.live(msg.hwnd);
+    if (msg.message == WM_KEYDOWN && target && s.wm.isDescendant(target, box) &&
         (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
       s.boxProc(box, WM_KEYDOWN, msg.wParam, msg.lParam);
       continue;
@@ -275,7 +270,7 @@ int Emulator::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, s
     DispatchMessageW(&msg);
   }
   const int result = box->alive ? box->boxAnswer.value_or(0) : 0;
-  if (box->alive) s.destroy(box);
+  if (box->alive) s.wm.destroy(box);
   if (recordIndex != SIZE_MAX && s.recording() && result != 0) {
     s.record.messageBoxes[recordIndex].answer = result;
   }
@@ -283,7 +278,7 @@ int Emulator::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, s
   return result;
 }
 
-bool Emulator::answerMessageBox(int answer) {
+bool Device::answerMessageBox(int answer) {
   State& s = *s_;
   for (auto it = s.boxes.rbegin(); it != s.boxes.rend(); ++it) {
     Window* box = *it;
@@ -291,13 +286,13 @@ bool Emulator::answerMessageBox(int answer) {
     if (answer != IDCANCEL && !(answer == IDOK && box->boxHasOk)) return false;
     box->boxAnswer = answer;
     // Wakes the box's loop, which may be waiting for a message.
-    s.posted.push_back(Msg{box->hwnd(), WM_NULL, 0, 0, s.tick(), s.lastPointer});
+    s.queue.post(Msg{box->hwnd(), WM_NULL, 0, 0, s.tick(), s.queue.lastPointer()});
     return true;
   }
   return false;
 }
 
-bool Emulator::messageBoxShown() const {
+bool Device::messageBoxShown() const {
   for (const Window* box : s_->boxes) {
     if (box->alive && !box->boxAnswer) return true;
   }

@@ -1,7 +1,10 @@
 // The platform's window, dialog, focus and painting operations on top of the window manager.
 #include <algorithm>
 
-#include "platform/emu/emulator_state.h"
+#include "platform/emu/ascii.h"
+#include "platform/emu/device_constants.h"
+#include "platform/emu/device_platform.h"
+#include "platform/emu/device_state.h"
 
 namespace emu {
 
@@ -9,34 +12,9 @@ using namespace harness;
 
 namespace {
 
-constexpr int kGwlStyle = -16;
-constexpr int kGwlExStyle = -20;
-constexpr int kGwlId = -12;
-constexpr int kSwShowNoActivate = 4;
-constexpr int kSwShowMinNoActive = 7;
-constexpr int kSwShowNa = 8;
-constexpr std::uint32_t kSwpNoRedraw = 0x0008;
-constexpr std::uint32_t kSwpShowWindow = 0x0040;
-constexpr std::uint32_t kSwpHideWindow = 0x0080;
-constexpr int kCwUseDefault = static_cast<int>(0x80000000u);
-
-// Dialog units to pixels: base units 8 x 16, i.e. two pixels per unit both ways, as on a
-// high-resolution handset with the default dialog font.
-constexpr int kPixelsPerDluX = 2;
-constexpr int kPixelsPerDluY = 2;
-
-std::u16string LowerText(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return out;
-}
-
 std::optional<WindowKind> BuiltInClass(std::u16string_view name) {
-  const std::u16string lower = LowerText(name);
-  if (lower == u"button") return WindowKind::Button;
-  if (lower == u"static") return WindowKind::Static;
+  if (SameAsciiText(name, u"button")) return WindowKind::Button;
+  if (SameAsciiText(name, u"static")) return WindowKind::Static;
   return std::nullopt;
 }
 
@@ -61,15 +39,15 @@ std::u16string PredefinedClassName(std::uint16_t atom) {
 
 }  // namespace
 
-Hwnd Emulator::CreateWindowExW(std::uint32_t exStyle, const Wchar* className,
-                               const Wchar* windowName, std::uint32_t style, int x, int y,
-                               int width, int height, Hwnd parent, std::uintptr_t menuOrId,
-                               Hinstance, void*) {
+Hwnd DevicePlatform::CreateWindowExW(std::uint32_t exStyle, const Wchar* className,
+                                     const Wchar* windowName, std::uint32_t style, int x, int y,
+                                     int width, int height, Hwnd parent, std::uintptr_t menuOrId,
+                                     Hinstance, void*) {
   State& s = *s_;
   if (!className || IsIntResource(className)) return nullptr;
   const auto kind = BuiltInClass(className);
   if (!kind) return nullptr;
-  Window* p = parent ? s.live(parent) : nullptr;
+  Window* p = parent ? s.wm.live(parent) : nullptr;
   if (parent && !p) return nullptr;
   const bool child = (style & WS_CHILD) != 0;
   if (child && !p) return nullptr;
@@ -78,20 +56,20 @@ Hwnd Emulator::CreateWindowExW(std::uint32_t exStyle, const Wchar* className,
   if (width == kCwUseDefault) width = s.screen.width;
   if (height == kCwUseDefault) height = s.screen.height;
   Window* w =
-      s.newWindow(*kind, className, windowName ? windowName : u"", style, exStyle,
-                  child ? p : nullptr, child ? nullptr : s.topLevel(p), child ? menuOrId : 0,
-                  Rect{x, y, x + std::max(0, width), y + std::max(0, height)});
-  if (style & WS_VISIBLE) s.show(w, !child);
+      s.wm.newWindow(*kind, className, windowName ? windowName : u"", style, exStyle,
+                     child ? p : nullptr, child ? nullptr : s.wm.topLevel(p), child ? menuOrId : 0,
+                     Rect{x, y, x + std::max(0, width), y + std::max(0, height)});
+  if (style & WS_VISIBLE) s.wm.show(w, !child);
   return w->hwnd();
 }
 
-Hwnd Emulator::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate, Hwnd parent,
-                                          DlgProc dialogProc, Lparam initParam) {
+Hwnd DevicePlatform::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate, Hwnd parent,
+                                                DlgProc dialogProc, Lparam initParam) {
   State& s = *s_;
   if (!dialogTemplate) return nullptr;
   const auto t = ParseDialogTemplate(dialogTemplate);
   if (!t) return nullptr;
-  Window* p = parent ? s.live(parent) : nullptr;
+  Window* p = parent ? s.wm.live(parent) : nullptr;
   const bool child = (t->style & WS_CHILD) != 0 && p;
   const int width = t->cx * kPixelsPerDluX;
   const int height = t->cy * kPixelsPerDluY;
@@ -101,13 +79,13 @@ Hwnd Emulator::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate,
     x = (s.screen.width - width) / 2;
     y = (s.screen.height - height) / 2;
   } else if (p && !child) {
-    const Point o = s.clientOrigin(p);
+    const Point o = s.wm.clientOrigin(p);
     x += o.x;
     y += o.y;
   }
-  Window* d = s.newWindow(WindowKind::Dialog, u"Dialog", t->title, t->style, t->exStyle,
-                          child ? p : nullptr, child ? nullptr : s.topLevel(p), 0,
-                          Rect{x, y, x + width, y + height});
+  Window* d = s.wm.newWindow(WindowKind::Dialog, u"Dialog", t->title, t->style, t->exStyle,
+                             child ? p : nullptr, child ? nullptr : s.wm.topLevel(p), 0,
+                             Rect{x, y, x + width, y + height});
   d->dlgProc = dialogProc;
   for (const DialogItemTemplate& item : t->items) {
     std::u16string cls;
@@ -122,9 +100,9 @@ Hwnd Emulator::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate,
                  (item.x + item.cx) * kPixelsPerDluX, (item.y + item.cy) * kPixelsPerDluY};
     const auto kind = BuiltInClass(cls);
     // Controls of classes the emulator does not draw still exist (ids, focus, navigation).
-    Window* c = s.newWindow(kind.value_or(WindowKind::Program), cls, title, item.style | WS_CHILD,
-                            item.exStyle, d, nullptr, item.id, r);
-    if (item.style & WS_VISIBLE) s.show(c, false);
+    Window* c = s.wm.newWindow(kind.value_or(WindowKind::Program), cls, title,
+                               item.style | WS_CHILD, item.exStyle, d, nullptr, item.id, r);
+    if (item.style & WS_VISIBLE) s.wm.show(c, false);
   }
   Window* firstTabStop = nullptr;
   for (Window* c : d->children) {
@@ -141,29 +119,29 @@ Hwnd Emulator::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate,
     // The default focus: the first tab-stop control, or the dialog itself without one.
     Window* target = (firstTabStop && firstTabStop->alive) ? firstTabStop : d;
     d->savedFocus = target;
-    s.setFocus(target);
+    s.wm.setFocus(target);
     if (!d->alive) return nullptr;
   }
-  if ((t->style & WS_VISIBLE) && !d->visible) s.show(d, !child);
+  if ((t->style & WS_VISIBLE) && !d->visible) s.wm.show(d, !child);
   return d->alive ? d->hwnd() : nullptr;
 }
 
-int Emulator::EndDialog(Hwnd dialog, std::intptr_t result) {
+int DevicePlatform::EndDialog(Hwnd dialog, std::intptr_t result) {
   State& s = *s_;
-  Window* d = s.live(dialog);
+  Window* d = s.wm.live(dialog);
   if (!d) return 0;
   d->dialogEnded = true;
   d->dialogResult = result;
-  s.hide(d);
+  s.wm.hide(d);
   return 1;
 }
 
-int Emulator::IsDialogMessageW(Hwnd dialog, Msg* msg) {
+int DevicePlatform::IsDialogMessageW(Hwnd dialog, Msg* msg) {
   State& s = *s_;
-  Window* d = s.live(dialog);
+  Window* d = s.wm.live(dialog);
   if (!d || !msg) return 0;
-  Window* target = s.live(msg->hwnd);
-  if (!target || !s.isDescendant(target, d)) return 0;
+  Window* target = s.wm.live(msg->hwnd);
+  if (!target || !s.wm.isDescendant(target, d)) return 0;
   const bool keyMessage = msg->message >= WM_KEYDOWN && msg->message <= 0x0108;
   if (keyMessage && msg->message == WM_KEYDOWN) {
     const Wparam vk = msg->wParam;
@@ -197,7 +175,7 @@ int Emulator::IsDialogMessageW(Hwnd dialog, Msg* msg) {
             (vk == VK_TAB &&
              (s.threadKeyState[VK_SHIFT] || s.threadKeyState[0xA0] || s.threadKeyState[0xA1])) ||
             vk == VK_LEFT || vk == VK_UP;
-        const auto at = std::find(stops.begin(), stops.end(), s.focus);
+        const auto at = std::find(stops.begin(), stops.end(), s.wm.focus());
         std::size_t index = 0;
         if (at == stops.end()) {
           index = backwards ? stops.size() - 1 : 0;
@@ -205,7 +183,7 @@ int Emulator::IsDialogMessageW(Hwnd dialog, Msg* msg) {
           const std::size_t cur = static_cast<std::size_t>(at - stops.begin());
           index = backwards ? (cur + stops.size() - 1) % stops.size() : (cur + 1) % stops.size();
         }
-        s.setFocus(stops[index]);
+        s.wm.setFocus(stops[index]);
       }
       return 1;
     }
@@ -214,24 +192,24 @@ int Emulator::IsDialogMessageW(Hwnd dialog, Msg* msg) {
   return 1;
 }
 
-int Emulator::ShowWindow(Hwnd window, int command) {
+int DevicePlatform::ShowWindow(Hwnd window, int command) {
   State& s = *s_;
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w) return 0;
   const bool wasVisible = w->visible;
   if (command == SW_HIDE) {
-    s.hide(w);
+    s.wm.hide(w);
   } else {
     const bool activate =
         command != kSwShowNoActivate && command != kSwShowNa && command != kSwShowMinNoActive;
-    s.show(w, activate && !w->parent);
+    s.wm.show(w, activate && !w->parent);
   }
   return wasVisible ? 1 : 0;
 }
 
-int Emulator::UpdateWindow(Hwnd window) {
+int DevicePlatform::UpdateWindow(Hwnd window) {
   State& s = *s_;
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w) return 0;
   std::vector<Window*> walk{w};
   while (!walk.empty()) {
@@ -239,7 +217,7 @@ int Emulator::UpdateWindow(Hwnd window) {
     walk.pop_back();
     if (!x->alive || !x->visible) continue;
     if (!x->update.empty()) {
-      Msg m{x->hwnd(), WM_PAINT, 0, 0, s.tick(), s.lastPointer};
+      Msg m{x->hwnd(), WM_PAINT, 0, 0, s.tick(), s.queue.lastPointer()};
       DispatchMessageW(&m);
     }
     for (auto it = x->children.rbegin(); it != x->children.rend(); ++it) walk.push_back(*it);
@@ -247,25 +225,28 @@ int Emulator::UpdateWindow(Hwnd window) {
   return 1;
 }
 
-int Emulator::DestroyWindow(Hwnd window) { return s_->destroy(s_->get(window)) ? 1 : 0; }
-
-int Emulator::IsWindow(Hwnd window) { return s_->live(window) ? 1 : 0; }
-
-int Emulator::IsWindowVisible(Hwnd window) {
-  Window* w = s_->live(window);
-  return (w && s_->effectivelyVisible(w)) ? 1 : 0;
+int DevicePlatform::DestroyWindow(Hwnd window) {
+  return s_->wm.destroy(s_->wm.get(window)) ? 1 : 0;
 }
 
-Hwnd Emulator::GetParent(Hwnd window) {
-  Window* w = s_->live(window);
+int DevicePlatform::IsWindow(Hwnd window) { return s_->wm.live(window) ? 1 : 0; }
+
+int DevicePlatform::IsWindowVisible(Hwnd window) {
+  Window* w = s_->wm.live(window);
+  return (w && s_->wm.effectivelyVisible(w)) ? 1 : 0;
+}
+
+Hwnd DevicePlatform::GetParent(Hwnd window) {
+  Window* w = s_->wm.live(window);
   if (!w) return nullptr;
   if (w->parent) return w->parent->hwnd();
   return (w->owner && w->owner->alive) ? w->owner->hwnd() : nullptr;
 }
 
-Lresult Emulator::DefWindowProcW(Hwnd window, std::uint32_t message, Wparam wParam, Lparam lParam) {
+Lresult DevicePlatform::DefWindowProcW(Hwnd window, std::uint32_t message, Wparam wParam,
+                                       Lparam lParam) {
   State& s = *s_;
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w) return 0;
   switch (message) {
     case WM_CLOSE:
@@ -298,9 +279,10 @@ Lresult Emulator::DefWindowProcW(Hwnd window, std::uint32_t message, Wparam wPar
   }
 }
 
-Lresult Emulator::DefDlgProcW(Hwnd dialog, std::uint32_t message, Wparam wParam, Lparam lParam) {
+Lresult DevicePlatform::DefDlgProcW(Hwnd dialog, std::uint32_t message, Wparam wParam,
+                                    Lparam lParam) {
   State& s = *s_;
-  Window* d = s.live(dialog);
+  Window* d = s.wm.live(dialog);
   if (!d) return 0;
   if (d->kind != WindowKind::Dialog) return DefWindowProcW(dialog, message, wParam, lParam);
   // Called from inside the dialog procedure: the class's own processing only, or the
@@ -309,36 +291,36 @@ Lresult Emulator::DefDlgProcW(Hwnd dialog, std::uint32_t message, Wparam wParam,
   return s.dialogProc(d, message, wParam, lParam);
 }
 
-Hwnd Emulator::SetFocus(Hwnd window) {
+Hwnd DevicePlatform::SetFocus(Hwnd window) {
   State& s = *s_;
-  Window* old = s.focus;
+  Window* old = s.wm.focus();
   Hwnd previous = (old && old->alive) ? old->hwnd() : nullptr;
   if (!window) {
-    s.setFocus(nullptr);
+    s.wm.setFocus(nullptr);
     return previous;
   }
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w || w->destroying || w->internalDrawing()) return nullptr;
-  s.setFocus(w);
+  s.wm.setFocus(w);
   return previous;
 }
 
-Hwnd Emulator::GetFocus() {
-  Window* f = s_->focus;
+Hwnd DevicePlatform::GetFocus() {
+  Window* f = s_->wm.focus();
   return (f && f->alive) ? f->hwnd() : nullptr;
 }
 
-Hwnd Emulator::GetActiveWindow() {
-  Window* a = s_->active;
+Hwnd DevicePlatform::GetActiveWindow() {
+  Window* a = s_->wm.active();
   return (a && a->alive && a->kind != WindowKind::Foreign) ? a->hwnd() : nullptr;
 }
 
-Hwnd Emulator::FindWindowW(const Wchar* className, const Wchar* windowName) {
+Hwnd DevicePlatform::FindWindowW(const Wchar* className, const Wchar* windowName) {
   State& s = *s_;
-  for (auto it = s.zOrder.rbegin(); it != s.zOrder.rend(); ++it) {
+  for (auto it = s.wm.zOrder().rbegin(); it != s.wm.zOrder().rend(); ++it) {
     Window* t = *it;
     if (!t->alive) continue;
-    if (className && !IsIntResource(className) && LowerText(t->className) != LowerText(className)) {
+    if (className && !IsIntResource(className) && !SameAsciiText(t->className, className)) {
       continue;
     }
     if (windowName && t->title != windowName) continue;
@@ -347,22 +329,22 @@ Hwnd Emulator::FindWindowW(const Wchar* className, const Wchar* windowName) {
   return nullptr;
 }
 
-int Emulator::SetForegroundWindow(Hwnd window) {
+int DevicePlatform::SetForegroundWindow(Hwnd window) {
   State& s = *s_;
   // The lowest bit asks for the windows it owns as well; they always come along here.
   const auto handle = reinterpret_cast<std::uintptr_t>(window) & ~std::uintptr_t{1};
-  Window* w = s.topLevel(s.live(reinterpret_cast<Hwnd>(handle)));
-  if (!w || !s.activatable(w)) return 0;
-  if (w == s.active) {
-    s.raise(w);
+  Window* w = s.wm.topLevel(s.wm.live(reinterpret_cast<Hwnd>(handle)));
+  if (!w || !s.wm.activatable(w)) return 0;
+  if (w == s.wm.active()) {
+    s.wm.raise(w);
     return 1;
   }
-  s.setActive(w);
+  s.wm.setActive(w);
   return 1;
 }
 
-Hwnd Emulator::GetForegroundWindow() {
-  Window* a = s_->active;
+Hwnd DevicePlatform::GetForegroundWindow() {
+  Window* a = s_->wm.active();
   return (a && a->alive) ? a->hwnd() : nullptr;
 }
 
@@ -370,19 +352,16 @@ namespace {
 
 // Moves and sizes a window; what it uncovers is repainted, and it gets WM_SIZE when its size
 // changed.
-void Reposition(Emulator::State& s, Window* w, Rect rect, bool redraw) {
+void Reposition(Device::State& s, Window* w, Rect rect, bool redraw) {
   const Rect old = w->rect;
   if (old == rect) return;
   if (w->parent) {
     w->rect = rect;
-    if (w->visible) s.invalidate(w->parent, Region{old}, true);
+    if (w->visible) s.wm.invalidate(w->parent, Region{old}, true);
   } else {
-    const auto before = s.topLevelVisibility();
-    const Region desk = s.desktopVisible();
-    w->rect = rect;
-    s.exposeAfter(before, desk, w);
+    s.wm.exposing(w, [&] { w->rect = rect; });
   }
-  if (redraw) s.invalidateAll(w, true);
+  if (redraw) s.wm.invalidateAll(w, true);
   const int width = rect.right - rect.left;
   const int height = rect.bottom - rect.top;
   if (width != old.right - old.left || height != old.bottom - old.top) {
@@ -395,18 +374,18 @@ void Reposition(Emulator::State& s, Window* w, Rect rect, bool redraw) {
 
 }  // namespace
 
-int Emulator::MoveWindow(Hwnd window, int x, int y, int width, int height, int repaint) {
+int DevicePlatform::MoveWindow(Hwnd window, int x, int y, int width, int height, int repaint) {
   State& s = *s_;
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w) return 0;
   Reposition(s, w, Rect{x, y, x + std::max(0, width), y + std::max(0, height)}, repaint != 0);
   return 1;
 }
 
-int Emulator::SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, int cy,
-                           std::uint32_t flags) {
+int DevicePlatform::SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, int cy,
+                                 std::uint32_t flags) {
   State& s = *s_;
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w) return 0;
   Rect r = w->rect;
   if (!(flags & SWP_NOMOVE)) r = Offset(r, x - r.left, y - r.top);
@@ -424,52 +403,48 @@ int Emulator::SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, 
       w->exStyle &= ~WS_EX_TOPMOST;
     }
     if (after == 1) {  // to the bottom
-      const auto before = s.topLevelVisibility();
-      const Region desk = s.desktopVisible();
-      s.zOrder.erase(std::remove(s.zOrder.begin(), s.zOrder.end(), w), s.zOrder.end());
-      s.zOrder.insert(s.zOrder.begin(), w);
-      w->topmost = false;
-      s.exposeAfter(before, desk, nullptr);
+      s.wm.lower(w);
     } else {
-      s.raise(w);
+      s.wm.raise(w);
     }
   }
   Reposition(s, w, r, (flags & kSwpNoRedraw) == 0);
-  if (flags & kSwpHideWindow) s.hide(w);
-  if (flags & kSwpShowWindow) s.show(w, false);
-  if (!(flags & SWP_NOACTIVATE) && !w->parent && w->visible && s.activatable(w)) s.setActive(w);
+  if (flags & kSwpHideWindow) s.wm.hide(w);
+  if (flags & kSwpShowWindow) s.wm.show(w, false);
+  if (!(flags & SWP_NOACTIVATE) && !w->parent && w->visible && s.wm.activatable(w))
+    s.wm.setActive(w);
   return 1;
 }
 
-int Emulator::GetClientRect(Hwnd window, Rect* rect) {
-  Window* w = s_->live(window);
+int DevicePlatform::GetClientRect(Hwnd window, Rect* rect) {
+  Window* w = s_->wm.live(window);
   if (!w || !rect) return 0;
   *rect = Rect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
   return 1;
 }
 
-int Emulator::GetWindowRect(Hwnd window, Rect* rect) {
-  Window* w = s_->live(window);
+int DevicePlatform::GetWindowRect(Hwnd window, Rect* rect) {
+  Window* w = s_->wm.live(window);
   if (!w || !rect) return 0;
-  *rect = s_->screenRect(w);
+  *rect = s_->wm.screenRect(w);
   return 1;
 }
 
-int Emulator::SetWindowTextW(Hwnd window, const Wchar* text) {
+int DevicePlatform::SetWindowTextW(Hwnd window, const Wchar* text) {
   State& s = *s_;
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w) return 0;
   if (w->internalDrawing()) {
     w->title = text ? text : u"";
-    s.invalidateAll(w, true);
+    s.wm.invalidateAll(w, true);
     return 1;
   }
   s.send(w, WM_SETTEXT, 0, reinterpret_cast<Lparam>(text ? text : u""));
   return 1;
 }
 
-int Emulator::GetWindowTextW(Hwnd window, Wchar* buffer, int bufferLength) {
-  Window* w = s_->live(window);
+int DevicePlatform::GetWindowTextW(Hwnd window, Wchar* buffer, int bufferLength) {
+  Window* w = s_->wm.live(window);
   if (!w || !buffer || bufferLength <= 0) return 0;
   const std::size_t n =
       std::min<std::size_t>(w->title.size(), static_cast<std::size_t>(bufferLength) - 1);
@@ -478,8 +453,8 @@ int Emulator::GetWindowTextW(Hwnd window, Wchar* buffer, int bufferLength) {
   return static_cast<int>(n);
 }
 
-std::intptr_t Emulator::SetWindowLongPtrW(Hwnd window, int index, std::intptr_t value) {
-  Window* w = s_->live(window);
+std::intptr_t DevicePlatform::SetWindowLongPtrW(Hwnd window, int index, std::intptr_t value) {
+  Window* w = s_->wm.live(window);
   if (!w) return 0;
   std::intptr_t old = 0;
   switch (index) {
@@ -513,8 +488,8 @@ std::intptr_t Emulator::SetWindowLongPtrW(Hwnd window, int index, std::intptr_t 
   return old;
 }
 
-std::intptr_t Emulator::GetWindowLongPtrW(Hwnd window, int index) {
-  Window* w = s_->live(window);
+std::intptr_t DevicePlatform::GetWindowLongPtrW(Hwnd window, int index) {
+  Window* w = s_->wm.live(window);
   if (!w) return 0;
   switch (index) {
     case GWL_USERDATA:
@@ -534,8 +509,8 @@ std::intptr_t Emulator::GetWindowLongPtrW(Hwnd window, int index) {
   }
 }
 
-Hwnd Emulator::GetDlgItem(Hwnd dialog, int id) {
-  Window* d = s_->live(dialog);
+Hwnd DevicePlatform::GetDlgItem(Hwnd dialog, int id) {
+  Window* d = s_->wm.live(dialog);
   if (!d) return nullptr;
   for (Window* c : d->children) {
     if (c->alive && c->id == static_cast<std::uintptr_t>(id)) return c->hwnd();
@@ -545,33 +520,34 @@ Hwnd Emulator::GetDlgItem(Hwnd dialog, int id) {
 
 // ---- Painting ----
 
-int Emulator::InvalidateRect(Hwnd window, const Rect* rect, int erase) {
+int DevicePlatform::InvalidateRect(Hwnd window, const Rect* rect, int erase) {
   State& s = *s_;
   if (!window) {
-    for (Window* t : s.zOrder) s.invalidateAll(t, erase != 0);
+    for (Window* t : s.wm.zOrder()) s.wm.invalidateAll(t, erase != 0);
     return 1;
   }
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w) return 0;
   if (rect) {
-    PooledRegion one(s.regionPool);
+    PooledRegion one(s.wm.regionPool());
     one.region.push_back(*rect);
-    s.invalidate(w, one.region, erase != 0);
+    s.wm.invalidate(w, one.region, erase != 0);
   } else {
-    s.invalidateAll(w, erase != 0);
+    s.wm.invalidateAll(w, erase != 0);
   }
   return 1;
 }
 
-Hdc Emulator::BeginPaint(Hwnd window, PaintStruct* paint) {
+Hdc DevicePlatform::BeginPaint(Hwnd window, PaintStruct* paint) {
   State& s = *s_;
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w || !paint) return nullptr;
   ++s.paintCount;
-  const Point o = s.clientOrigin(w);
-  PooledRegion visiblePart(s.regionPool), scratch(s.regionPool), clipPart(s.regionPool);
+  const Point o = s.wm.clientOrigin(w);
+  PooledRegion visiblePart(s.wm.regionPool()), scratch(s.wm.regionPool()),
+      clipPart(s.wm.regionPool());
   const Region& visible = visiblePart.region;
-  s.visibleRegionInto(w, &visiblePart.region, &scratch.region);
+  s.wm.visibleRegionInto(w, &visiblePart.region, &scratch.region);
   Region& clip = clipPart.region;
   for (const Rect& u : w->update) {
     const Rect onScreen = Offset(u, o.x, o.y);
@@ -594,23 +570,25 @@ Hdc Emulator::BeginPaint(Hwnd window, PaintStruct* paint) {
   return dc;
 }
 
-int Emulator::EndPaint(Hwnd, const PaintStruct* paint) {
+int DevicePlatform::EndPaint(Hwnd, const PaintStruct* paint) {
   if (!paint || !paint->hdc) return 0;
   return s_->gdi.releaseWindowSurface(paint->hdc) ? 1 : 0;
 }
 
-Hdc Emulator::GetDC(Hwnd window) {
+Hdc DevicePlatform::GetDC(Hwnd window) {
   State& s = *s_;
   if (!window) {
     return s.screenSurface(Point{0, 0}, Region{Rect{0, 0, s.screen.width, s.screen.height}});
   }
-  Window* w = s.live(window);
+  Window* w = s.wm.live(window);
   if (!w) return nullptr;
-  PooledRegion visible(s.regionPool), scratch(s.regionPool);
-  s.visibleRegionInto(w, &visible.region, &scratch.region);
-  return s.screenSurface(s.clientOrigin(w), visible.region);
+  PooledRegion visible(s.wm.regionPool()), scratch(s.wm.regionPool());
+  s.wm.visibleRegionInto(w, &visible.region, &scratch.region);
+  return s.screenSurface(s.wm.clientOrigin(w), visible.region);
 }
 
-int Emulator::ReleaseDC(Hwnd, Hdc surface) { return s_->gdi.releaseWindowSurface(surface) ? 1 : 0; }
+int DevicePlatform::ReleaseDC(Hwnd, Hdc surface) {
+  return s_->gdi.releaseWindowSurface(surface) ? 1 : 0;
+}
 
 }  // namespace emu

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/emu/tests/emulator_test_support.h"
+#include "platform/emu/tests/device_test_support.h"
 
 namespace emu::test {
 namespace {
@@ -15,7 +15,7 @@ class QueueTest : public ::testing::Test {
  protected:
   QueueTest() : emu_(Config()) {
     g_log = &log_;
-    SetPlatform(&emu_);
+    SetPlatform(&emu_.platform());
   }
   ~QueueTest() override { g_log = nullptr; }
 
@@ -28,8 +28,8 @@ class QueueTest : public ::testing::Test {
   Hwnd Dialog(std::uint32_t style = WS_POPUP | WS_VISIBLE,
               const std::vector<Control>& controls = {}) {
     tmpl_.push_back(DialogTemplate(style, u"Test", 100, 80, controls));
-    return emu_.CreateDialogIndirectParamW(emu_.programInstance(), tmpl_.back().data(), nullptr,
-                                           &LoggingDlgProc, 42);
+    return emu_.platform().CreateDialogIndirectParamW(emu_.programInstance(), tmpl_.back().data(),
+                                                      nullptr, &LoggingDlgProc, 42);
   }
 
   // Fetches and dispatches n messages, returning what was fetched.
@@ -37,55 +37,55 @@ class QueueTest : public ::testing::Test {
     std::vector<std::uint32_t> got;
     for (int i = 0; i < n; ++i) {
       Msg m;
-      if (emu_.GetMessageW(&m, nullptr, 0, 0) == 0) {
+      if (emu_.platform().GetMessageW(&m, nullptr, 0, 0) == 0) {
         got.push_back(WM_QUIT);
         break;
       }
       got.push_back(m.message);
-      emu_.DispatchMessageW(&m);
+      emu_.platform().DispatchMessageW(&m);
     }
     return got;
   }
 
   Log log_;
-  Emulator emu_;
+  Device emu_;
   std::vector<std::vector<std::uint8_t>> tmpl_;
 };
 
 TEST_F(QueueTest, PostedBeforeInputBeforePaintBeforeTimer) {
   Hwnd d = Dialog();
   ASSERT_NE(d, nullptr);
-  emu_.SetTimer(d, 1, 10, nullptr);
-  emu_.SetTimer(d, 2, 10, nullptr);
-  Script script({[](Emulator& e) { e.wait(10); }});
+  emu_.platform().SetTimer(d, 1, 10, nullptr);
+  emu_.platform().SetTimer(d, 2, 10, nullptr);
+  Script script({[](Device& e) { e.wait(10); }});
   emu_.setInputSource(&script);
   for (Msg m; m.message != WM_TIMER;) {  // the first paint, then timer 1
-    ASSERT_EQ(emu_.GetMessageW(&m, nullptr, 0, 0), 1);
-    emu_.DispatchMessageW(&m);
+    ASSERT_EQ(emu_.platform().GetMessageW(&m, nullptr, 0, 0), 1);
+    emu_.platform().DispatchMessageW(&m);
   }
   log_.messages.clear();
   // Timer 2 is due as well now; everything else arrives while it waits.
-  emu_.InvalidateRect(d, nullptr, 1);
+  emu_.platform().InvalidateRect(d, nullptr, 1);
   emu_.keyDown('A');
-  emu_.PostMessageW(d, WM_USER, 0, 0);
+  emu_.platform().PostMessageW(d, WM_USER, 0, 0);
   EXPECT_EQ(Pump(4), (std::vector<std::uint32_t>{WM_USER, WM_KEYDOWN, WM_PAINT, WM_TIMER}));
 }
 
 TEST_F(QueueTest, QuitComesAfterEveryPostedMessage) {
   Hwnd d = Dialog();
-  emu_.PostMessageW(d, WM_USER + 1, 0, 0);
-  emu_.PostQuitMessage(7);
-  emu_.PostMessageW(d, WM_USER + 2, 0, 0);
+  emu_.platform().PostMessageW(d, WM_USER + 1, 0, 0);
+  emu_.platform().PostQuitMessage(7);
+  emu_.platform().PostMessageW(d, WM_USER + 2, 0, 0);
   emu_.keyDown('B');
   Msg m;
-  ASSERT_EQ(emu_.GetMessageW(&m, nullptr, 0, 0), 1);
+  ASSERT_EQ(emu_.platform().GetMessageW(&m, nullptr, 0, 0), 1);
   EXPECT_EQ(m.message, WM_USER + 1);
-  ASSERT_EQ(emu_.GetMessageW(&m, nullptr, 0, 0), 1);
+  ASSERT_EQ(emu_.platform().GetMessageW(&m, nullptr, 0, 0), 1);
   EXPECT_EQ(m.message, WM_USER + 2);
-  ASSERT_EQ(emu_.GetMessageW(&m, nullptr, 0, 0), 0);
+  ASSERT_EQ(emu_.platform().GetMessageW(&m, nullptr, 0, 0), 0);
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 7u);
-  ASSERT_EQ(emu_.GetMessageW(&m, nullptr, 0, 0), 1);  // the input is still there
+  ASSERT_EQ(emu_.platform().GetMessageW(&m, nullptr, 0, 0), 1);  // the input is still there
   EXPECT_EQ(m.message, WM_KEYDOWN);
 }
 
@@ -95,41 +95,42 @@ TEST_F(QueueTest, SentMessagesRunAtOncePostedOnesWhenDispatched) {
   log_.react = [](Hwnd, std::uint32_t m, Wparam, Lparam) -> std::intptr_t {
     return m == WM_USER ? 1 : 0;
   };
-  emu_.SetWindowLongPtrW(d, DWL_MSGRESULT, 99);
-  EXPECT_EQ(emu_.SendMessageW(d, WM_USER, 5, 6), 99);  // a handled message answers DWL_MSGRESULT
+  emu_.platform().SetWindowLongPtrW(d, DWL_MSGRESULT, 99);
+  EXPECT_EQ(emu_.platform().SendMessageW(d, WM_USER, 5, 6),
+            99);  // a handled message answers DWL_MSGRESULT
   EXPECT_EQ(log_.messages, (std::vector<Logged>{{d, WM_USER, 5, 6}}));
-  emu_.PostMessageW(d, WM_USER + 1, 0, 0);
+  emu_.platform().PostMessageW(d, WM_USER + 1, 0, 0);
   EXPECT_EQ(log_.messages.size(), 1u);
   EXPECT_EQ(Pump(1), std::vector<std::uint32_t>{WM_USER + 1});
   EXPECT_EQ(log_.messages.back().message, WM_USER + 1u);
   // Messages for a destroyed window are dropped.
-  emu_.PostMessageW(d, WM_USER + 2, 0, 0);
-  emu_.DestroyWindow(d);
+  emu_.platform().PostMessageW(d, WM_USER + 2, 0, 0);
+  emu_.platform().DestroyWindow(d);
   Msg m;
-  EXPECT_EQ(emu_.PeekMessageW(&m, nullptr, 0, 0, 1), 0);
+  EXPECT_EQ(emu_.platform().PeekMessageW(&m, nullptr, 0, 0, 1), 0);
 }
 
 TEST_F(QueueTest, TimersFireAtTheirTicksAndAreRescheduledFromDelivery) {
   Hwnd d = Dialog();
   std::vector<std::pair<std::uintptr_t, std::uint32_t>> fired;
   log_.react = [&](Hwnd, std::uint32_t m, Wparam w, Lparam) -> std::intptr_t {
-    if (m == WM_TIMER) fired.emplace_back(w, emu_.GetTickCount());
+    if (m == WM_TIMER) fired.emplace_back(w, emu_.platform().GetTickCount());
     return m == WM_INITDIALOG;
   };
-  emu_.SetTimer(d, 7, 100, nullptr);
-  emu_.SetTimer(d, 8, 150, nullptr);
-  emu_.SetTimer(d, 8, 120, nullptr);  // replaces the first timer 8
-  Script script({[](Emulator& e) { e.wait(250); },
-                 [&](Emulator& e) {
-                   e.KillTimer(d, 7);
-                   EXPECT_EQ(e.KillTimer(d, 7), 0);  // not running any more: harmless
+  emu_.platform().SetTimer(d, 7, 100, nullptr);
+  emu_.platform().SetTimer(d, 8, 150, nullptr);
+  emu_.platform().SetTimer(d, 8, 120, nullptr);  // replaces the first timer 8
+  Script script({[](Device& e) { e.wait(250); },
+                 [&](Device& e) {
+                   e.platform().KillTimer(d, 7);
+                   EXPECT_EQ(e.platform().KillTimer(d, 7), 0);  // not running any more: harmless
                    e.wait(100);
                  }});
   emu_.setInputSource(&script);
   emu_.setIdleLimit(0);
   const RunResult r = emu_.run([&] {
     Msg m;
-    while (emu_.GetMessageW(&m, nullptr, 0, 0)) emu_.DispatchMessageW(&m);
+    while (emu_.platform().GetMessageW(&m, nullptr, 0, 0)) emu_.platform().DispatchMessageW(&m);
     return 0;
   });
   EXPECT_FALSE(r.exited);
@@ -151,10 +152,10 @@ TEST_F(QueueTest, RunStopsAtTheIdleLimitAndRecordsNothingAfterwards) {
   };
   const RunResult r = emu_.run([&] {
     d = Dialog();
-    emu_.SetTimer(d, 1, 1000, nullptr);
-    emu_.DebugOutput(u"start\r\n");
+    emu_.platform().SetTimer(d, 1, 1000, nullptr);
+    emu_.platform().DebugOutput(u"start\r\n");
     Msg m;
-    while (emu_.GetMessageW(&m, nullptr, 0, 0)) emu_.DispatchMessageW(&m);
+    while (emu_.platform().GetMessageW(&m, nullptr, 0, 0)) emu_.platform().DispatchMessageW(&m);
     return 5;
   });
   EXPECT_FALSE(r.exited);
@@ -162,20 +163,21 @@ TEST_F(QueueTest, RunStopsAtTheIdleLimitAndRecordsNothingAfterwards) {
   EXPECT_EQ(r.endTick, 3500u);
   EXPECT_EQ(timers, 2);
   Msg m;
-  EXPECT_THROW(emu_.GetMessageW(&m, nullptr, 0, 0), RunStopped);
-  emu_.DebugOutput(u"after\r\n");
-  emu_.RegCreateKeyExW(RootLocalMachine(), u"Software", 0, u"", 0, KEY_WRITE, nullptr, nullptr,
-                       nullptr);
-  EXPECT_NE(emu_.RegistrySetDWORD(RootLocalMachine(), u"Software", u"X", 1), ERROR_SUCCESS);
+  EXPECT_THROW(emu_.platform().GetMessageW(&m, nullptr, 0, 0), RunStopped);
+  emu_.platform().DebugOutput(u"after\r\n");
+  emu_.platform().RegCreateKeyExW(RootLocalMachine(), u"Software", 0, u"", 0, KEY_WRITE, nullptr,
+                                  nullptr, nullptr);
+  EXPECT_NE(emu_.platform().RegistrySetDWORD(RootLocalMachine(), u"Software", u"X", 1),
+            ERROR_SUCCESS);
   EXPECT_EQ(lines, std::vector<std::u16string>{u"start\r\n"});
   EXPECT_TRUE(emu_.record().registryWrites.empty());
 }
 
 TEST_F(QueueTest, RunReturnsTheProgramsResult) {
   const RunResult r = emu_.run([&] {
-    emu_.PostQuitMessage(3);
+    emu_.platform().PostQuitMessage(3);
     Msg m;
-    while (emu_.GetMessageW(&m, nullptr, 0, 0)) emu_.DispatchMessageW(&m);
+    while (emu_.platform().GetMessageW(&m, nullptr, 0, 0)) emu_.platform().DispatchMessageW(&m);
     return static_cast<int>(m.wParam);
   });
   EXPECT_TRUE(r.exited);
@@ -184,17 +186,17 @@ TEST_F(QueueTest, RunReturnsTheProgramsResult) {
 }
 
 TEST_F(QueueTest, TimersWithoutAWindowGetIdsOfTheirOwn) {
-  const std::uintptr_t a = emu_.SetTimer(nullptr, 0, 10, nullptr);
-  const std::uintptr_t b = emu_.SetTimer(nullptr, 0, 20, nullptr);
-  EXPECT_EQ(emu_.KillTimer(nullptr, a), 1);
-  const std::uintptr_t c = emu_.SetTimer(nullptr, 0, 30, nullptr);
+  const std::uintptr_t a = emu_.platform().SetTimer(nullptr, 0, 10, nullptr);
+  const std::uintptr_t b = emu_.platform().SetTimer(nullptr, 0, 20, nullptr);
+  EXPECT_EQ(emu_.platform().KillTimer(nullptr, a), 1);
+  const std::uintptr_t c = emu_.platform().SetTimer(nullptr, 0, 30, nullptr);
   EXPECT_NE(c, b);  // b keeps running
-  Script script({[](Emulator& e) { e.wait(30); }});
+  Script script({[](Device& e) { e.wait(30); }});
   emu_.setInputSource(&script);
   std::vector<std::pair<std::uintptr_t, std::uint32_t>> fired;
   Msg m;
-  while (fired.size() < 2 && emu_.GetMessageW(&m, nullptr, 0, 0)) {
-    if (m.message == WM_TIMER) fired.emplace_back(m.wParam, emu_.GetTickCount());
+  while (fired.size() < 2 && emu_.platform().GetMessageW(&m, nullptr, 0, 0)) {
+    if (m.message == WM_TIMER) fired.emplace_back(m.wParam, emu_.platform().GetTickCount());
   }
   EXPECT_EQ(fired, (std::vector<std::pair<std::uintptr_t, std::uint32_t>>{{b, 1020}, {c, 1030}}));
 }
@@ -221,17 +223,17 @@ TEST(EmulatorHostClock, TicksAreTheHostsCutTo32BitsAndWaitsSleep) {
   config.clock = ClockMode::Host;
   config.hostClock = &host;
   config.startTick = 1000;  // the virtual clock's; not used
-  Emulator emu(config);
-  EXPECT_EQ(emu.GetTickCount(), 0xFFFFFFA0u);
-  Script script({[](Emulator& e) { e.wait(250); }});
+  Device emu(config);
+  EXPECT_EQ(emu.platform().GetTickCount(), 0xFFFFFFA0u);
+  Script script({[](Device& e) { e.wait(250); }});
   emu.setInputSource(&script);
   emu.setIdleLimit(0);
   std::vector<std::uint32_t> fired;
   const RunResult r = emu.run([&] {
-    emu.SetTimer(nullptr, 0, 100, nullptr);
+    emu.platform().SetTimer(nullptr, 0, 100, nullptr);
     Msg m;
-    while (emu.GetMessageW(&m, nullptr, 0, 0)) {
-      if (m.message == WM_TIMER) fired.push_back(emu.GetTickCount());
+    while (emu.platform().GetMessageW(&m, nullptr, 0, 0)) {
+      if (m.message == WM_TIMER) fired.push_back(emu.platform().GetTickCount());
     }
     return 0;
   });
@@ -252,15 +254,15 @@ TEST(EmulatorHostClock, DefaultsToTheSteadyClock) {
   DeviceConfig config;
   config.clock = ClockMode::Host;
   const std::uint32_t before = steady();
-  Emulator emu(config);
-  Script script({[](Emulator& e) { e.wait(2); }});
+  Device emu(config);
+  Script script({[](Device& e) { e.wait(2); }});
   emu.setInputSource(&script);
   emu.setIdleLimit(0);
   std::uint32_t first = 0;
   const RunResult r = emu.run([&] {
-    first = emu.GetTickCount();
+    first = emu.platform().GetTickCount();
     Msg m;
-    while (emu.GetMessageW(&m, nullptr, 0, 0)) {
+    while (emu.platform().GetMessageW(&m, nullptr, 0, 0)) {
     }
     return 0;
   });
@@ -285,15 +287,16 @@ TEST_F(QueueTest, HooksSeeKeysFirstAndMayConsumeThem) {
   g_hookRecords.clear();
   g_hookMessages.clear();
   Hwnd d = Dialog();
-  Hmodule core = emu_.LoadLibraryW(u"coredll.dll");
+  Hmodule core = emu_.platform().LoadLibraryW(u"coredll.dll");
   ASSERT_NE(core, nullptr);
-  EXPECT_EQ(emu_.LoadLibraryW(u"user32.dll"), nullptr);
-  auto set = reinterpret_cast<SetWindowsHookExFn>(emu_.GetProcAddressW(core, u"SetWindowsHookExW"));
-  auto unhook =
-      reinterpret_cast<UnhookWindowsHookExFn>(emu_.GetProcAddressW(core, u"UnhookWindowsHookEx"));
+  EXPECT_EQ(emu_.platform().LoadLibraryW(u"user32.dll"), nullptr);
+  auto set = reinterpret_cast<SetWindowsHookExFn>(
+      emu_.platform().GetProcAddressW(core, u"SetWindowsHookExW"));
+  auto unhook = reinterpret_cast<UnhookWindowsHookExFn>(
+      emu_.platform().GetProcAddressW(core, u"UnhookWindowsHookEx"));
   ASSERT_NE(set, nullptr);
   ASSERT_NE(unhook, nullptr);
-  EXPECT_EQ(emu_.GetProcAddressW(core, u"Other"), nullptr);
+  EXPECT_EQ(emu_.platform().GetProcAddressW(core, u"Other"), nullptr);
   EXPECT_EQ(set(2, &ConsumeA, nullptr, 0), nullptr);  // only low-level keyboard hooks
   Hhook hook = set(WH_KEYBOARD_LL, &ConsumeA, nullptr, 0);
   ASSERT_NE(hook, nullptr);
@@ -323,9 +326,9 @@ TEST_F(QueueTest, HooksSeeKeysFirstAndMayConsumeThem) {
   EXPECT_EQ(unhook(hook), 0);
   emu_.keyDown('A');
   EXPECT_EQ(Pump(1), std::vector<std::uint32_t>{WM_KEYDOWN});
-  EXPECT_EQ(emu_.FreeLibrary(core), 1);
+  EXPECT_EQ(emu_.platform().FreeLibrary(core), 1);
   EXPECT_EQ(emu_.loadedLibraries(), 0);
-  EXPECT_EQ(emu_.FreeLibrary(core), 0);
+  EXPECT_EQ(emu_.platform().FreeLibrary(core), 0);
 }
 
 // A round of hooks for one event: newest first; a hook removed by an earlier one of the round is
@@ -358,11 +361,11 @@ Lresult NewestHook(int, Wparam, Lparam) {
 
 TEST_F(QueueTest, HooksRemovedOrInstalledDuringARoundWaitForTheNextEvent) {
   Dialog();
-  Hmodule core = emu_.LoadLibraryW(u"coredll.dll");
-  g_setHook =
-      reinterpret_cast<SetWindowsHookExFn>(emu_.GetProcAddressW(core, u"SetWindowsHookExW"));
-  g_unhook =
-      reinterpret_cast<UnhookWindowsHookExFn>(emu_.GetProcAddressW(core, u"UnhookWindowsHookEx"));
+  Hmodule core = emu_.platform().LoadLibraryW(u"coredll.dll");
+  g_setHook = reinterpret_cast<SetWindowsHookExFn>(
+      emu_.platform().GetProcAddressW(core, u"SetWindowsHookExW"));
+  g_unhook = reinterpret_cast<UnhookWindowsHookExFn>(
+      emu_.platform().GetProcAddressW(core, u"UnhookWindowsHookEx"));
   g_hookCalls.clear();
   ASSERT_NE(g_setHook(WH_KEYBOARD_LL, &OldestHook, nullptr, 0), nullptr);
   g_middleHook = g_setHook(WH_KEYBOARD_LL, &MiddleHook, nullptr, 0);
@@ -374,7 +377,7 @@ TEST_F(QueueTest, HooksRemovedOrInstalledDuringARoundWaitForTheNextEvent) {
   emu_.keyUp('A');  // 4 is the newest now and swallows the key
   EXPECT_EQ(g_hookCalls, (std::vector<int>{3, 1, 4}));
   Msg m;
-  EXPECT_EQ(emu_.PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYUP, 1), 0);
+  EXPECT_EQ(emu_.platform().PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYUP, 1), 0);
   EXPECT_EQ(emu_.installedHooks(), 3u);
 }
 
@@ -383,16 +386,16 @@ TEST_F(QueueTest, TheRecordHoldsEveryKeyEventDeliveredDuringTheRun) {
   emu_.setIdleLimit(100);
   emu_.run([&] {
     Dialog();
-    Hmodule core = emu_.LoadLibraryW(u"coredll.dll");
-    auto set =
-        reinterpret_cast<SetWindowsHookExFn>(emu_.GetProcAddressW(core, u"SetWindowsHookExW"));
+    Hmodule core = emu_.platform().LoadLibraryW(u"coredll.dll");
+    auto set = reinterpret_cast<SetWindowsHookExFn>(
+        emu_.platform().GetProcAddressW(core, u"SetWindowsHookExW"));
     set(WH_KEYBOARD_LL, &ConsumeA, nullptr, 0);
     emu_.keyDown('A', 30);
     emu_.keyDown('B', 48);
     emu_.keyUp('A', 30);
     emu_.keyUp('B', 48, 3);
     Msg m;
-    while (emu_.GetMessageW(&m, nullptr, 0, 0)) emu_.DispatchMessageW(&m);
+    while (emu_.platform().GetMessageW(&m, nullptr, 0, 0)) emu_.platform().DispatchMessageW(&m);
     return 0;
   });
   emu_.keyUp('Z');  // after the stop: nothing reaches the program
@@ -407,14 +410,14 @@ TEST_F(QueueTest, TheRecordHoldsEveryKeyEventDeliveredDuringTheRun) {
 
 TEST_F(QueueTest, KeysWithoutAFocusWindowAreDropped) {
   Hwnd d = Dialog();
-  emu_.SetFocus(nullptr);
+  emu_.platform().SetFocus(nullptr);
   emu_.keyDown('C');
   Msg m;
-  EXPECT_EQ(emu_.PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYUP, 1), 0);
-  emu_.SetFocus(d);
-  EXPECT_EQ(emu_.PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYUP, 1), 0);
+  EXPECT_EQ(emu_.platform().PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYUP, 1), 0);
+  emu_.platform().SetFocus(d);
+  EXPECT_EQ(emu_.platform().PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYUP, 1), 0);
   emu_.keyDown('D');  // assigned at retrieval: the focus window now
-  ASSERT_EQ(emu_.PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYUP, 1), 1);
+  ASSERT_EQ(emu_.platform().PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYUP, 1), 1);
   EXPECT_EQ(m.hwnd, d);
 }
 
@@ -429,16 +432,16 @@ TEST(EmulatorAccelerators, ControlQBecomesACommand) {
   const auto res = ResFile({{RT_ACCELERATOR, 2, table.bytes()}});
   DeviceConfig c;
   c.resources = res;
-  Emulator emu(c);
+  Device emu(c);
   Log log;
   g_log = &log;
-  SetPlatform(&emu);
+  SetPlatform(&emu.platform());
   const auto tmpl = DialogTemplate(WS_POPUP | WS_VISIBLE, u"T", 50, 50);
-  Hwnd d = emu.CreateDialogIndirectParamW(emu.programInstance(), tmpl.data(), nullptr,
-                                          &LoggingDlgProc, 0);
-  Haccel acc = emu.LoadAcceleratorsW(emu.programInstance(), MakeIntResource(2));
+  Hwnd d = emu.platform().CreateDialogIndirectParamW(emu.programInstance(), tmpl.data(), nullptr,
+                                                     &LoggingDlgProc, 0);
+  Haccel acc = emu.platform().LoadAcceleratorsW(emu.programInstance(), MakeIntResource(2));
   ASSERT_NE(acc, nullptr);
-  EXPECT_EQ(emu.LoadAcceleratorsW(emu.programInstance(), MakeIntResource(3)), nullptr);
+  EXPECT_EQ(emu.platform().LoadAcceleratorsW(emu.programInstance(), MakeIntResource(3)), nullptr);
   log.messages.clear();
 
   struct Case {
@@ -454,13 +457,13 @@ TEST(EmulatorAccelerators, ControlQBecomesACommand) {
     if (k.control) emu.keyUp(VK_CONTROL);
     int commands = 0;
     Msg m;
-    while (emu.PeekMessageW(&m, nullptr, 0, 0, 1)) {
-      if (emu.TranslateAcceleratorW(m.hwnd, acc, &m)) {
+    while (emu.platform().PeekMessageW(&m, nullptr, 0, 0, 1)) {
+      if (emu.platform().TranslateAcceleratorW(m.hwnd, acc, &m)) {
         ++commands;
         continue;
       }
-      EXPECT_EQ(emu.TranslateAcceleratorW(m.hwnd, nullptr, &m), 0);
-      emu.DispatchMessageW(&m);
+      EXPECT_EQ(emu.platform().TranslateAcceleratorW(m.hwnd, nullptr, &m), 0);
+      emu.platform().DispatchMessageW(&m);
     }
     EXPECT_EQ(commands, k.translated ? 1 : 0) << k.vk;
   }

@@ -1,115 +1,61 @@
-// The window manager: window records, geometry and regions, z-order, focus and activation,
-// visibility, destruction, invalidation and the emulator's own drawing of windows that have no
-// program behind them (other programs' windows, shell bars, the desktop).
+#include "platform/emu/window_manager.h"
+
 #include <algorithm>
 
-#include "platform/emu/emulator_state.h"
+#include "harness/platform_constants.h"
+#include "platform/emu/device_constants.h"
 
 namespace emu {
 
 using namespace harness;
 
-// ---- Regions ----
+WindowManager::WindowManager(Host& host, Gdi& gdi, int screenWidth, int screenHeight)
+    : host_(host), gdi_(gdi), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
 
-Region Subtract(const Region& region, const Rect& cut) {
-  Region out;
-  SubtractInto(region, cut, &out);
-  return out;
-}
-
-void SubtractInto(const Region& region, const Rect& cut, Region* out) {
-  out->clear();
-  for (const Rect& r : region) {
-    const Rect i = Intersect(r, cut);
-    if (IsEmpty(i)) {
-      if (!IsEmpty(r)) out->push_back(r);
-      continue;
-    }
-    if (r.top < i.top) out->push_back({r.left, r.top, r.right, i.top});
-    if (i.bottom < r.bottom) out->push_back({r.left, i.bottom, r.right, r.bottom});
-    if (r.left < i.left) out->push_back({r.left, i.top, i.left, i.bottom});
-    if (i.right < r.right) out->push_back({i.right, i.top, r.right, i.bottom});
+void WindowManager::start(const std::vector<ForeignWindow>& foreignWindows) {
+  const int w = screenWidth_;
+  const int h = screenHeight_;
+  for (const ForeignWindow& f : foreignWindows) {
+    Window* win = newWindow(WindowKind::Foreign, f.className, f.title, WS_POPUP, 0, nullptr,
+                            nullptr, 0, Rect{0, 0, w, h});
+    win->visible = true;
+    active_ = win;
   }
+  taskBar_ = newWindow(WindowKind::ShellBar, u"HHTaskBar", u"", WS_POPUP, WS_EX_TOPMOST, nullptr,
+                       nullptr, 0, Rect{0, 0, w, kShellBarHeight});
+  taskBar_->visible = true;
+  sipButton_ = newWindow(WindowKind::ShellBar, u"MS_SIPBUTTON", u"", WS_POPUP, WS_EX_TOPMOST,
+                         nullptr, nullptr, 0, Rect{w - kSipButtonWidth, h - kShellBarHeight, w, h});
+  sipButton_->visible = true;
+  fillDesktop(desktopVisible());
+  for (Window* t : zOrder_) drawInternal(t, visibleRegion(t));
 }
-
-Region SubtractRegion(const Region& region, const Region& cut) {
-  Region out = region;
-  for (const Rect& c : cut) out = Subtract(out, c);
-  return out;
-}
-
-Region IntersectRegion(const Region& region, const Rect& with) {
-  Region out;
-  IntersectRegionInto(region, with, &out);
-  return out;
-}
-
-void IntersectRegionInto(const Region& region, const Rect& with, Region* out) {
-  out->clear();
-  for (const Rect& r : region) {
-    const Rect i = Intersect(r, with);
-    if (!IsEmpty(i)) out->push_back(i);
-  }
-}
-
-Rect Bounds(const Region& region) {
-  Rect b{};
-  bool first = true;
-  for (const Rect& r : region) {
-    if (IsEmpty(r)) continue;
-    if (first) {
-      b = r;
-      first = false;
-      continue;
-    }
-    b.left = std::min(b.left, r.left);
-    b.top = std::min(b.top, r.top);
-    b.right = std::max(b.right, r.right);
-    b.bottom = std::max(b.bottom, r.bottom);
-  }
-  return b;
-}
-
-namespace {
-
-Region OffsetRegion(const Region& region, int dx, int dy) {
-  Region out;
-  out.reserve(region.size());
-  for (const Rect& r : region) out.push_back(Offset(r, dx, dy));
-  return out;
-}
-
-// Update regions are kept as lists; a program that invalidates often without painting would
-// grow one without bound, so a long list collapses to its bounding rectangle.
-constexpr std::size_t kMaxUpdateRects = 64;
-
-}  // namespace
 
 // ---- Window records and geometry ----
 
-Window* Emulator::State::get(Hwnd h) const {
-  const auto it = windows.find(reinterpret_cast<std::uintptr_t>(h));
-  return it == windows.end() ? nullptr : it->second.get();
+Window* WindowManager::get(Hwnd h) const {
+  const auto it = windows_.find(reinterpret_cast<std::uintptr_t>(h));
+  return it == windows_.end() ? nullptr : it->second.get();
 }
 
-Window* Emulator::State::live(Hwnd h) const {
+Window* WindowManager::live(Hwnd h) const {
   Window* w = get(h);
   return (w && w->alive) ? w : nullptr;
 }
 
-Window* Emulator::State::topLevel(Window* w) const {
+Window* WindowManager::topLevel(Window* w) const {
   while (w && w->parent) w = w->parent;
   return w;
 }
 
-bool Emulator::State::isDescendant(const Window* w, const Window* ancestor) const {
+bool WindowManager::isDescendant(const Window* w, const Window* ancestor) const {
   for (; w; w = w->parent) {
     if (w == ancestor) return true;
   }
   return false;
 }
 
-Point Emulator::State::clientOrigin(const Window* w) const {
+Point WindowManager::clientOrigin(const Window* w) const {
   Point p{w->rect.left, w->rect.top};
   for (const Window* a = w->parent; a; a = a->parent) {
     p.x += a->rect.left;
@@ -118,35 +64,35 @@ Point Emulator::State::clientOrigin(const Window* w) const {
   return p;
 }
 
-Rect Emulator::State::screenRect(const Window* w) const {
+Rect WindowManager::screenRect(const Window* w) const {
   const Point o = clientOrigin(w);
   return Rect{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
 }
 
-bool Emulator::State::effectivelyVisible(const Window* w) const {
+bool WindowManager::effectivelyVisible(const Window* w) const {
   for (; w; w = w->parent) {
     if (!w->alive || !w->visible) return false;
   }
   return true;
 }
 
-Region Emulator::State::visibleRegion(const Window* w) const {
+Region WindowManager::visibleRegion(const Window* w) const {
   Region out, scratch;
   visibleRegionInto(w, &out, &scratch);
   return out;
 }
 
-void Emulator::State::visibleRegionInto(const Window* w, Region* out, Region* scratch) const {
+void WindowManager::visibleRegionInto(const Window* w, Region* out, Region* scratch) const {
   out->clear();
   if (!effectivelyVisible(w)) return;
-  Rect r = Intersect(screenRect(w), Rect{0, 0, screen.width, screen.height});
+  Rect r = Intersect(screenRect(w), Rect{0, 0, screenWidth_, screenHeight_});
   for (const Window* a = w->parent; a; a = a->parent) r = Intersect(r, screenRect(a));
   if (IsEmpty(r)) return;
   const Window* top = topLevel(const_cast<Window*>(w));
-  const auto pos = std::find(zOrder.begin(), zOrder.end(), top);
-  if (pos == zOrder.end()) return;
+  const auto pos = std::find(zOrder_.begin(), zOrder_.end(), top);
+  if (pos == zOrder_.end()) return;
   out->push_back(r);
-  for (auto it = pos + 1; it != zOrder.end(); ++it) {
+  for (auto it = pos + 1; it != zOrder_.end(); ++it) {
     if ((*it)->visible && (*it)->alive) {
       SubtractInto(*out, (*it)->rect, scratch);
       out->swap(*scratch);
@@ -154,28 +100,28 @@ void Emulator::State::visibleRegionInto(const Window* w, Region* out, Region* sc
   }
 }
 
-std::map<Window*, Region> Emulator::State::topLevelVisibility() const {
+std::map<Window*, Region> WindowManager::topLevelVisibility() const {
   std::map<Window*, Region> out;
-  for (Window* t : zOrder) {
+  for (Window* t : zOrder_) {
     if (t->alive && t->visible) out[t] = visibleRegion(t);
   }
   return out;
 }
 
-Region Emulator::State::desktopVisible() const {
-  Region r{Rect{0, 0, screen.width, screen.height}};
-  for (Window* t : zOrder) {
+Region WindowManager::desktopVisible() const {
+  Region r{Rect{0, 0, screenWidth_, screenHeight_}};
+  for (Window* t : zOrder_) {
     if (t->alive && t->visible) r = Subtract(r, t->rect);
   }
   return r;
 }
 
-void Emulator::State::exposeAfter(const std::map<Window*, Region>& before,
-                                  const Region& desktopBefore, Window* skip) {
+void WindowManager::exposeAfter(const std::map<Window*, Region>& before,
+                                const Region& desktopBefore, Window* skip) {
   // Collect first: invalidating internal windows draws at once, which must not disturb the
   // comparison of the other windows.
   std::vector<std::pair<Window*, Region>> todo;
-  for (Window* t : zOrder) {
+  for (Window* t : zOrder_) {
     if (!t->alive || !t->visible || t == skip) continue;
     const auto it = before.find(t);
     Region added = visibleRegion(t);
@@ -189,10 +135,10 @@ void Emulator::State::exposeAfter(const std::map<Window*, Region>& before,
   if (!desk.empty()) fillDesktop(desk);
 }
 
-void Emulator::State::invalidate(Window* w, const Region& clientRects, bool erase) {
+void WindowManager::invalidate(Window* w, const Region& clientRects, bool erase) {
   if (!w || !w->alive || !effectivelyVisible(w)) return;
   const Rect client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-  PooledRegion pooled(regionPool);
+  PooledRegion pooled(regionPool_);
   Region& rects = pooled.region;
   IntersectRegionInto(clientRects, client, &rects);
   if (rects.empty()) return;
@@ -209,7 +155,7 @@ void Emulator::State::invalidate(Window* w, const Region& clientRects, bool eras
   // Children are not clipped out of their parent, so what the parent repaints may cover them.
   for (Window* c : w->children) {
     if (!c->alive || !c->visible) continue;
-    PooledRegion part(regionPool);
+    PooledRegion part(regionPool_);
     IntersectRegionInto(rects, c->rect, &part.region);
     if (part.region.empty()) continue;
     for (Rect& r : part.region) r = Offset(r, -c->rect.left, -c->rect.top);
@@ -217,13 +163,13 @@ void Emulator::State::invalidate(Window* w, const Region& clientRects, bool eras
   }
 }
 
-void Emulator::State::invalidateAll(Window* w, bool erase) {
+void WindowManager::invalidateAll(Window* w, bool erase) {
   if (!w) return;
   invalidate(w, Region{Rect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}},
              erase);
 }
 
-void Emulator::State::drawInternal(Window* w, const Region& screenRects) {
+void WindowManager::drawInternal(Window* w, const Region& screenRects) {
   const Region clip = [&] {
     Region vis = visibleRegion(w);
     Region out;
@@ -237,37 +183,37 @@ void Emulator::State::drawInternal(Window* w, const Region& screenRects) {
   }();
   if (clip.empty()) return;
   const Point o = clientOrigin(w);
-  Hdc dc = screenSurface(o, clip);
+  Hdc dc = host_.screenSurface(o, clip);
   if (!dc) return;
   const ColorRef face = w->kind == WindowKind::Foreign ? Rgb(0xC0, 0xC0, 0xC0) : Rgb(0, 0, 0x80);
   const ColorRef text = w->kind == WindowKind::Foreign ? Rgb(0, 0, 0) : Rgb(0xFF, 0xFF, 0xFF);
-  Hbrush brush = gdi.CreateSolidBrush(face);
+  Hbrush brush = gdi_.CreateSolidBrush(face);
   Rect client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-  gdi.FillRect(dc, &client, brush);
-  gdi.DeleteObject(brush);
+  gdi_.FillRect(dc, &client, brush);
+  gdi_.DeleteObject(brush);
   if (!w->title.empty()) {
-    gdi.SetBkMode(dc, TRANSPARENT);
-    gdi.SetTextColor(dc, text);
+    gdi_.SetBkMode(dc, TRANSPARENT);
+    gdi_.SetTextColor(dc, text);
     // Shell bars carry their name in the bar; another program's window in its middle, where
     // the task bar does not hide it.
     Rect line = w->kind == WindowKind::Foreign ? client
                                                : Rect{client.left, client.top, client.right,
                                                       std::min(client.bottom, client.top + 26)};
-    gdi.DrawTextW(dc, w->title.c_str(), -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    gdi_.DrawTextW(dc, w->title.c_str(), -1, &line, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
-  gdi.releaseWindowSurface(dc);
+  gdi_.releaseWindowSurface(dc);
 }
 
-void Emulator::State::fillDesktop(const Region& screenRects) {
-  Hdc dc = screenSurface(Point{0, 0}, screenRects);
+void WindowManager::fillDesktop(const Region& screenRects) {
+  Hdc dc = host_.screenSurface(Point{0, 0}, screenRects);
   if (!dc) return;
-  Rect all{0, 0, screen.width, screen.height};
-  gdi.FillRect(dc, &all, gdi.GetStockObject(BLACK_BRUSH));
-  gdi.releaseWindowSurface(dc);
+  Rect all{0, 0, screenWidth_, screenHeight_};
+  gdi_.FillRect(dc, &all, gdi_.GetStockObject(BLACK_BRUSH));
+  gdi_.releaseWindowSurface(dc);
 }
 
-Window* Emulator::State::windowAt(Point p) const {
-  for (auto it = zOrder.rbegin(); it != zOrder.rend(); ++it) {
+Window* WindowManager::windowAt(Point p) const {
+  for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
     Window* t = *it;
     if (!t->alive || !t->visible) continue;
     const Rect& r = t->rect;
@@ -290,28 +236,28 @@ Window* Emulator::State::windowAt(Point p) const {
   return nullptr;
 }
 
-bool Emulator::State::activatable(const Window* w) const {
+bool WindowManager::activatable(const Window* w) const {
   return w && w->alive && !w->destroying && !w->parent && w->kind != WindowKind::ShellBar &&
          w->kind != WindowKind::MenuBar && (w->style & WS_DISABLED) == 0;
 }
 
 // Moves a top-level window to the top of its band (topmost or not), with the windows it owns
 // above it, as they always are.
-void Emulator::State::bringToTop(Window* w) {
+void WindowManager::bringToTop(Window* w) {
   if (!w || w->parent) return;
   auto place = [&](Window* x) {
-    zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), x), zOrder.end());
+    zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), x), zOrder_.end());
     if (x->topmost) {
-      zOrder.push_back(x);
+      zOrder_.push_back(x);
     } else {
       auto firstTopmost =
-          std::find_if(zOrder.begin(), zOrder.end(), [](const Window* y) { return y->topmost; });
-      zOrder.insert(firstTopmost, x);
+          std::find_if(zOrder_.begin(), zOrder_.end(), [](const Window* y) { return y->topmost; });
+      zOrder_.insert(firstTopmost, x);
     }
   };
   place(w);
   std::vector<Window*> owned;
-  for (Window* t : zOrder) {
+  for (Window* t : zOrder_) {
     if (t != w && t->owner == w && t->alive) owned.push_back(t);
   }
   for (Window* o : owned) {
@@ -320,19 +266,19 @@ void Emulator::State::bringToTop(Window* w) {
   }
 }
 
-void Emulator::State::raise(Window* w) {
+void WindowManager::raise(Window* w) {
   const auto before = topLevelVisibility();
   const Region desk = desktopVisible();
   bringToTop(w);
   exposeAfter(before, desk, nullptr);
 }
 
-Window* Emulator::State::newWindow(WindowKind kind, std::u16string className, std::u16string title,
-                                   std::uint32_t style, std::uint32_t exStyle, Window* parent,
-                                   Window* owner, std::uintptr_t id, Rect rect) {
+Window* WindowManager::newWindow(WindowKind kind, std::u16string className, std::u16string title,
+                                 std::uint32_t style, std::uint32_t exStyle, Window* parent,
+                                 Window* owner, std::uintptr_t id, Rect rect) {
   auto w = std::make_unique<Window>();
-  w->handle = nextWindowHandle;
-  nextWindowHandle += 4;  // the lowest bit stays free (SetForegroundWindow's "owned too" bit)
+  w->handle = nextWindowHandle_;
+  nextWindowHandle_ += 4;  // the lowest bit stays free (SetForegroundWindow's "owned too" bit)
   w->kind = kind;
   w->className = std::move(className);
   w->title = std::move(title);
@@ -344,11 +290,11 @@ Window* Emulator::State::newWindow(WindowKind kind, std::u16string className, st
   w->rect = rect;
   w->topmost = (exStyle & WS_EX_TOPMOST) != 0;
   Window* raw = w.get();
-  windows[raw->handle] = std::move(w);
+  windows_[raw->handle] = std::move(w);
   if (parent) {
     parent->children.push_back(raw);
   } else {
-    zOrder.push_back(raw);
+    zOrder_.push_back(raw);
     bringToTop(raw);
   }
   return raw;
@@ -356,43 +302,50 @@ Window* Emulator::State::newWindow(WindowKind kind, std::u16string className, st
 
 // ---- Focus and activation ----
 
-void Emulator::State::setFocus(Window* w) {
-  if (w == focus) return;
+void WindowManager::setFocus(Window* w) {
+  if (w == focus_) return;
   if (w && !w->alive) return;
   if (w) {
     Window* top = topLevel(w);
-    if (top != active) {
+    if (top != active_) {
       if (!activatable(top)) return;
       top->savedFocus = w;
       setActive(top);
       return;  // activation moved the focus to it (or a nested change won)
     }
   }
-  const std::uint64_t serial = ++focusSerial;
-  Window* old = focus;
-  focus = w;
   if (w) topLevel(w)->savedFocus = w;
-  if (old && old->alive)
-    send(old, WM_KILLFOCUS, reinterpret_cast<Wparam>(w ? w->hwnd() : nullptr), 0);
-  if (serial != focusSerial || !w || !w->alive || focus != w) return;
-  send(w, WM_SETFOCUS, reinterpret_cast<Wparam>(old && old->alive ? old->hwnd() : nullptr), 0);
+  moveFocus(w);
 }
 
-void Emulator::State::setActive(Window* w) {
-  if (w == active) return;
-  const std::uint64_t serial = ++activationSerial;
-  Window* old = active;
-  active = w;
+void WindowManager::moveFocus(Window* to) {
+  const std::uint64_t serial = ++focusSerial_;
+  Window* old = focus_;
+  focus_ = to;
+  if (old && old->alive) {
+    host_.send(old, WM_KILLFOCUS, reinterpret_cast<Wparam>(to ? to->hwnd() : nullptr), 0);
+  }
+  // The window that lost the focus may have moved it on already: that change stands.
+  if (serial != focusSerial_ || !to || !to->alive || focus_ != to) return;
+  host_.send(to, WM_SETFOCUS, reinterpret_cast<Wparam>(old && old->alive ? old->hwnd() : nullptr),
+             0);
+}
+
+void WindowManager::setActive(Window* w) {
+  if (w == active_) return;
+  const std::uint64_t serial = ++activationSerial_;
+  Window* old = active_;
+  active_ = w;
   if (w) raise(w);
   if (old && old->alive) {
-    send(old, WM_ACTIVATE, MakeWparam(WA_INACTIVE, 0),
-         reinterpret_cast<Lparam>(w ? w->hwnd() : nullptr));
-    if (serial != activationSerial) return;  // the deactivated window took activation back
+    host_.send(old, WM_ACTIVATE, MakeWparam(WA_INACTIVE, 0),
+               reinterpret_cast<Lparam>(w ? w->hwnd() : nullptr));
+    if (serial != activationSerial_) return;  // the deactivated window took activation back
   }
   if (w && w->alive) {
-    send(w, WM_ACTIVATE, MakeWparam(WA_ACTIVE, 0),
-         reinterpret_cast<Lparam>(old && old->alive ? old->hwnd() : nullptr));
-    if (serial != activationSerial) return;
+    host_.send(w, WM_ACTIVATE, MakeWparam(WA_ACTIVE, 0),
+               reinterpret_cast<Lparam>(old && old->alive ? old->hwnd() : nullptr));
+    if (serial != activationSerial_) return;
   }
   // The keyboard focus follows: into the newly active window of this program (where it was
   // last), or away from this program's windows altogether.
@@ -404,26 +357,18 @@ void Emulator::State::setActive(Window* w) {
       target = w->savedFocus;
     }
   }
-  if (focus && focus->alive && target && isDescendant(focus, w)) return;
-  const std::uint64_t fserial = ++focusSerial;
-  Window* oldFocus = focus;
-  focus = target;
-  if (oldFocus && oldFocus->alive) {
-    send(oldFocus, WM_KILLFOCUS, reinterpret_cast<Wparam>(target ? target->hwnd() : nullptr), 0);
-  }
-  if (fserial != focusSerial || !target || !target->alive || focus != target) return;
-  send(target, WM_SETFOCUS,
-       reinterpret_cast<Wparam>(oldFocus && oldFocus->alive ? oldFocus->hwnd() : nullptr), 0);
+  if (focus_ && focus_->alive && target && isDescendant(focus_, w)) return;
+  moveFocus(target);
 }
 
 // Activation leaves `leaving`: its owner takes it when it can, otherwise the top-most
 // activatable visible window; with none, no window is active.
-void Emulator::State::activateNext(Window* leaving) {
+void WindowManager::activateNext(Window* leaving) {
   Window* next = nullptr;
   if (leaving && leaving->owner && activatable(leaving->owner) && leaving->owner->visible) {
     next = leaving->owner;
   }
-  for (auto it = zOrder.rbegin(); !next && it != zOrder.rend(); ++it) {
+  for (auto it = zOrder_.rbegin(); !next && it != zOrder_.rend(); ++it) {
     Window* t = *it;
     if (t == leaving || !t->visible || !activatable(t)) continue;
     if (leaving && t->owner == leaving) continue;
@@ -432,7 +377,7 @@ void Emulator::State::activateNext(Window* leaving) {
   setActive(next);
 }
 
-void Emulator::State::show(Window* w, bool activate) {
+void WindowManager::show(Window* w, bool activate) {
   if (!w->visible) {
     const auto before = topLevelVisibility();
     const Region desk = desktopVisible();
@@ -449,7 +394,7 @@ void Emulator::State::show(Window* w, bool activate) {
   if (activate && !w->parent && activatable(w)) setActive(w);
 }
 
-void Emulator::State::hide(Window* w) {
+void WindowManager::hide(Window* w) {
   if (!w->visible) return;
   if (w->parent) {
     w->visible = false;
@@ -463,36 +408,28 @@ void Emulator::State::hide(Window* w) {
     w->style &= ~WS_VISIBLE;
     w->update.clear();
     exposeAfter(before, desk, nullptr);
-    if (active == w) activateNext(w);
+    if (active_ == w) activateNext(w);
   }
   // A hidden window keeps no keyboard focus: it goes to the parent (none for a top-level).
-  if (focus && isDescendant(focus, w)) {
+  if (focus_ && isDescendant(focus_, w)) {
     Window* to = w->parent;
     if (to && !effectivelyVisible(to)) to = nullptr;
-    const std::uint64_t serial = ++focusSerial;
-    Window* old = focus;
-    focus = to;
-    send(old, WM_KILLFOCUS, reinterpret_cast<Wparam>(to ? to->hwnd() : nullptr), 0);
-    if (serial == focusSerial && to && to->alive && focus == to) {
-      send(to, WM_SETFOCUS, reinterpret_cast<Wparam>(old->alive ? old->hwnd() : nullptr), 0);
-    }
+    moveFocus(to);
   }
 }
 
-void Emulator::State::markDead(Window* w) {
+void WindowManager::markDead(Window* w) {
   for (Window* c : w->children) markDead(c);
   w->alive = false;
   w->visible = false;
   w->update.clear();
-  timers.erase(
-      std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == w; }),
-      timers.end());
-  if (focus == w) focus = nullptr;
-  if (active == w) active = nullptr;
-  if (capture == w) capture = nullptr;
+  host_.windowGone(w);
+  if (focus_ == w) focus_ = nullptr;
+  if (active_ == w) active_ = nullptr;
+  if (capture_ == w) capture_ = nullptr;
 }
 
-bool Emulator::State::destroy(Window* w) {
+bool WindowManager::destroy(Window* w) {
   if (!w || !w->alive || w->destroying) return false;
   std::vector<Window*> stack{w};
   while (!stack.empty()) {
@@ -503,19 +440,13 @@ bool Emulator::State::destroy(Window* w) {
   }
   // Hidden first: activation and the focus move away while the window still exists.
   hide(w);
-  if (active == w) activateNext(w);
-  if (focus && isDescendant(focus, w)) {
-    const std::uint64_t serial = ++focusSerial;
-    Window* old = focus;
-    focus = nullptr;
-    send(old, WM_KILLFOCUS, 0, 0);
-    (void)serial;
-  }
+  if (active_ == w) activateNext(w);
+  if (focus_ && isDescendant(focus_, w)) moveFocus(nullptr);
   // Owned windows (a message box over a dialog) go with their owner.
   if (!w->parent) {
     for (;;) {
       Window* owned = nullptr;
-      for (Window* t : zOrder) {
+      for (Window* t : zOrder_) {
         if (t->owner == w && t->alive && !t->destroying) {
           owned = t;
           break;
@@ -534,22 +465,47 @@ bool Emulator::State::destroy(Window* w) {
     order.push_back(x);
     for (auto it = x->children.rbegin(); it != x->children.rend(); ++it) walk.push_back(*it);
   }
-  for (Window* x : order) send(x, WM_DESTROY, 0, 0);
+  for (Window* x : order) host_.send(x, WM_DESTROY, 0, 0);
   if (w->parent) {
     Window* p = w->parent;
     p->children.erase(std::remove(p->children.begin(), p->children.end(), w), p->children.end());
   }
   markDead(w);
-  zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), w), zOrder.end());
-  for (Window* t : zOrder) {
+  zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), w), zOrder_.end());
+  for (Window* t : zOrder_) {
     if (t->owner == w) t->owner = nullptr;
   }
   // Full screen is the window's: the shell brings its task bar back when the window goes.
-  if (taskBarHiddenBy == w) {
-    taskBarHiddenBy = nullptr;
-    show(taskBar, false);
+  if (taskBarHiddenBy_ == w) {
+    taskBarHiddenBy_ = nullptr;
+    show(taskBar_, false);
   }
   return true;
+}
+
+// ---- Painting everything, z-order at the bottom, the task bar ----
+
+void WindowManager::repaintAll() {
+  fillDesktop(desktopVisible());
+  for (Window* t : zOrder_) invalidateAll(t, true);
+}
+
+void WindowManager::lower(Window* w) {
+  exposing(nullptr, [&] {
+    zOrder_.erase(std::remove(zOrder_.begin(), zOrder_.end(), w), zOrder_.end());
+    zOrder_.insert(zOrder_.begin(), w);
+    w->topmost = false;
+  });
+}
+
+void WindowManager::hideTaskBarFor(Window* fullScreen) {
+  hide(taskBar_);
+  taskBarHiddenBy_ = fullScreen;
+}
+
+void WindowManager::showTaskBar() {
+  show(taskBar_, false);
+  taskBarHiddenBy_ = nullptr;
 }
 
 }  // namespace emu

@@ -4,7 +4,7 @@
 
 #include "harness/key_hook.h"
 #include "harness/registry_protocol.h"
-#include "platform/emu/tests/emulator_test_support.h"
+#include "platform/emu/tests/device_test_support.h"
 
 namespace emu::test {
 namespace {
@@ -17,23 +17,23 @@ class FaultsTest : public ::testing::Test {
  protected:
   ~FaultsTest() override { g_log = nullptr; }
 
-  Emulator& Start(DeviceFaults faults) {
+  Device& Start(DeviceFaults faults) {
     DeviceConfig c;
     c.faults = faults;
     emu_.emplace(c);
     g_log = &log_;
-    SetPlatform(&*emu_);
+    SetPlatform(&emu_->platform());
     return *emu_;
   }
 
   Hwnd Dialog() {
     tmpl_.push_back(DialogTemplate(WS_POPUP | WS_VISIBLE, u"Test", 100, 80));
-    return emu_->CreateDialogIndirectParamW(emu_->programInstance(), tmpl_.back().data(), nullptr,
-                                            &LoggingDlgProc, 0);
+    return emu_->platform().CreateDialogIndirectParamW(emu_->programInstance(), tmpl_.back().data(),
+                                                       nullptr, &LoggingDlgProc, 0);
   }
 
   Log log_;
-  std::optional<Emulator> emu_;
+  std::optional<Device> emu_;
   std::vector<std::vector<std::uint8_t>> tmpl_;
 };
 
@@ -52,7 +52,7 @@ TEST_F(FaultsTest, HookFaultsStopTheBindingAtTheirStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Emulator& e = Start(c.faults);
+    Device& e = Start(c.faults);
     Hwnd d = Dialog();
     KeyHookBinding binding;
     EXPECT_EQ(InstallKeyHook(binding, e.programInstance(), &SwallowAll), c.installed);
@@ -61,7 +61,8 @@ TEST_F(FaultsTest, HookFaultsStopTheBindingAtTheirStep) {
     // Without the hook the key reaches the focused window.
     e.keyDown('Q');
     Msg m{};
-    EXPECT_EQ(e.PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, 1), c.installed ? 0 : 1);
+    EXPECT_EQ(e.platform().PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, 1),
+              c.installed ? 0 : 1);
     EXPECT_EQ(m.hwnd, c.installed ? nullptr : d);
     EXPECT_TRUE(RemoveKeyHook(binding));
     EXPECT_EQ(e.installedHooks(), 0u);
@@ -70,24 +71,24 @@ TEST_F(FaultsTest, HookFaultsStopTheBindingAtTheirStep) {
 }
 
 TEST_F(FaultsTest, FailedRegistryWritesChangeNothingAndAreNotRecorded) {
-  Emulator& e = Start({.registryWritesFail = true});
+  Device& e = Start({.registryWritesFail = true});
   Registry& reg = e.registry();
   reg.createKey(u"HKEY_LOCAL_MACHINE\\Existing");
   reg.set(u"HKEY_LOCAL_MACHINE\\Existing", u"Value", std::uint32_t{1});
   e.run([&] {
     Hkey key = nullptr;
     // An existing key still opens; a missing one is not created.
-    EXPECT_EQ(e.RegCreateKeyExW(RootLocalMachine(), u"Missing", 0, u"", 0, KEY_WRITE, nullptr, &key,
-                                nullptr),
+    EXPECT_EQ(e.platform().RegCreateKeyExW(RootLocalMachine(), u"Missing", 0, u"", 0, KEY_WRITE,
+                                           nullptr, &key, nullptr),
               5);
     EXPECT_FALSE(reg.keyExists(u"HKEY_LOCAL_MACHINE\\Missing"));
-    EXPECT_EQ(e.RegCreateKeyExW(RootLocalMachine(), u"Existing", 0, u"", 0, KEY_WRITE, nullptr,
-                                &key, nullptr),
+    EXPECT_EQ(e.platform().RegCreateKeyExW(RootLocalMachine(), u"Existing", 0, u"", 0, KEY_WRITE,
+                                           nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const std::uint8_t two[4] = {2, 0, 0, 0};
-    EXPECT_EQ(e.RegSetValueExW(key, u"Value", 0, REG_DWORD, two, 4), 5);
-    EXPECT_EQ(e.RegCloseKey(key), ERROR_SUCCESS);
-    EXPECT_EQ(e.RegistrySetDWORD(RootLocalMachine(), u"Existing", u"Value", 3), 5);
+    EXPECT_EQ(e.platform().RegSetValueExW(key, u"Value", 0, REG_DWORD, two, 4), 5);
+    EXPECT_EQ(e.platform().RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(e.platform().RegistrySetDWORD(RootLocalMachine(), u"Existing", u"Value", 3), 5);
     EXPECT_FALSE(SetRegistryDword(RootLocalMachine(), u"Existing", u"Value", 4));
     EXPECT_FALSE(SetRegistryDword(RootLocalMachine(), u"Missing", u"Value", 4));
     return 0;
@@ -99,8 +100,8 @@ TEST_F(FaultsTest, FailedRegistryWritesChangeNothingAndAreNotRecorded) {
 TEST_F(FaultsTest, NoSoundPlaysNothing) {
   for (const bool noSound : {false, true}) {
     SCOPED_TRACE(noSound);
-    Emulator& e = Start({.noSound = noSound});
-    e.run([&] { return e.PlaySoundW(u"beep.wav", nullptr, SND_ASYNC) != 0 ? 1 : 0; });
+    Device& e = Start({.noSound = noSound});
+    e.run([&] { return e.platform().PlaySoundW(u"beep.wav", nullptr, SND_ASYNC) != 0 ? 1 : 0; });
     EXPECT_EQ(e.record().soundsPlayed, noSound ? 0 : 1);
   }
 }
@@ -108,37 +109,37 @@ TEST_F(FaultsTest, NoSoundPlaysNothing) {
 // Destroys the dialog as the program unwinds from the stop, as a dialog object going out of
 // scope does.
 struct DestroyOnUnwind {
-  Emulator& e;
+  Device& e;
   Hwnd d;
-  ~DestroyOnUnwind() { e.DestroyWindow(d); }
+  ~DestroyOnUnwind() { e.platform().DestroyWindow(d); }
 };
 
 // An input source that ends the run at its first turn, as a failed script line does.
 class EndingSource : public InputSource {
  public:
-  bool next(Emulator&) override { throw RunStopped{}; }
+  bool next(Device&) override { throw RunStopped{}; }
 };
 
 TEST_F(FaultsTest, AStoppedRunShowsTheHandsetAsItWasWhenItStopped) {
   for (const bool bySource : {false, true}) {
     SCOPED_TRACE(bySource ? "ended by the input source" : "idle limit");
-    Emulator& e = Start({});
+    Device& e = Start({});
     EndingSource ending;
     if (bySource) e.setInputSource(&ending);
     const ColorRef red = 0x000000FF;
     const RunResult r = e.run([&] {
       Hwnd d = Dialog();
       DestroyOnUnwind guard{e, d};
-      e.SHFullScreen(d, SHFS_HIDETASKBAR);
+      e.platform().SHFullScreen(d, SHFS_HIDETASKBAR);
       Msg m;
-      while (e.PeekMessageW(&m, nullptr, 0, 0, 1)) e.DispatchMessageW(&m);
-      Hdc dc = e.GetDC(d);
-      Hbrush brush = e.CreateSolidBrush(red);
+      while (e.platform().PeekMessageW(&m, nullptr, 0, 0, 1)) e.platform().DispatchMessageW(&m);
+      Hdc dc = e.platform().GetDC(d);
+      Hbrush brush = e.platform().CreateSolidBrush(red);
       const Rect all{0, 0, 200, 160};
-      e.FillRect(dc, &all, brush);
-      e.DeleteObject(brush);
-      e.ReleaseDC(d, dc);
-      while (e.GetMessageW(&m, nullptr, 0, 0)) e.DispatchMessageW(&m);
+      e.platform().FillRect(dc, &all, brush);
+      e.platform().DeleteObject(brush);
+      e.platform().ReleaseDC(d, dc);
+      while (e.platform().GetMessageW(&m, nullptr, 0, 0)) e.platform().DispatchMessageW(&m);
       return 0;
     });
     ASSERT_FALSE(r.exited);
@@ -151,15 +152,65 @@ TEST_F(FaultsTest, AStoppedRunShowsTheHandsetAsItWasWhenItStopped) {
 }
 
 TEST_F(FaultsTest, TheTaskBarComesBackWhenItsFullScreenWindowGoes) {
-  Emulator& e = Start({});
+  Device& e = Start({});
   Hwnd full = Dialog();
   Hwnd other = Dialog();
-  e.SHFullScreen(full, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
-  e.DestroyWindow(other);
+  e.platform().SHFullScreen(full, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
+  e.platform().DestroyWindow(other);
   EXPECT_FALSE(e.taskBarVisible());
-  e.DestroyWindow(full);
+  e.platform().DestroyWindow(full);
   EXPECT_TRUE(e.taskBarVisible());
   EXPECT_FALSE(e.sipButtonVisible());  // the input-panel button is the program's to restore
+}
+
+// Host problems come back in the run's result, and the device prints nothing itself.
+TEST(HostFaultsTest, ComeBackInTheRunResult) {
+  static const std::uint8_t kTruncated[] = {0x40, 0, 0, 0, 0x20, 0, 0, 0, 0xFF, 0xFF};
+  struct Case {
+    const char* name;
+    std::span<const std::uint8_t> resources;
+    std::string fontFile;
+    bool runs;
+    std::vector<HostFault> faults;
+  };
+  const Case cases[] = {
+      {"none", {}, "", true, {}},
+      {"malformed resources: refused",
+       kTruncated,
+       "",
+       false,
+       {{"program resources cannot be read: resource entry at offset 0: the header size is invalid",
+         true}}},
+      {"missing font: text is not drawn",
+       {},
+       "/nonexistent/font.ttf",
+       true,
+       {{"emu: cannot load font \"/nonexistent/font.ttf\": not a readable font file; text will "
+         "not be drawn",
+         false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceConfig config;
+    config.resources = c.resources;
+    config.fontFile = c.fontFile;
+    Device e(config);
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    const RunResult r = e.run([&] {
+      ran = true;
+      Hdc dc = e.platform().GetDC(nullptr);
+      Rect line{0, 0, 100, 20};
+      e.platform().DrawTextW(dc, u"text", -1, &line, 0);
+      e.platform().ReleaseDC(nullptr, dc);
+      return 0;
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ran, c.runs);
+    EXPECT_EQ(r.exited, c.runs);
+    EXPECT_EQ(r.faults, c.faults);
+    EXPECT_EQ(e.faults(), c.faults);
+  }
 }
 
 }  // namespace

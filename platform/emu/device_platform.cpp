@@ -1,0 +1,363 @@
+// The platform operations outside windowing and messages, each forwarded to the part that does
+// it: registry, kernel objects (time, debug output, sound, processes, events), resources,
+// drawing and the shell.
+#include "platform/emu/device_platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/emu/device_constants.h"
+#include "platform/emu/device_state.h"
+
+namespace emu {
+
+using namespace harness;
+
+// ---- Registry ----
+
+namespace {
+
+std::u16string JoinKey(const std::u16string& base, const Wchar* subKey) {
+  std::u16string_view sub = subKey ? std::u16string_view(subKey) : std::u16string_view();
+  while (!sub.empty() && sub.front() == u'\\') sub.remove_prefix(1);
+  if (sub.empty()) return base;
+  return base + u"\\" + std::u16string(sub);
+}
+
+std::optional<std::u16string> KeyBase(const Device::State& s, Hkey key) {
+  const auto v = reinterpret_cast<std::uintptr_t>(key);
+  if (v >= 0x80000000u && v <= 0x80000003u) {
+    return Registry::RootName(static_cast<std::uint32_t>(v));
+  }
+  const std::u16string* path = s.kernel.keyPath(key);
+  if (!path) return std::nullopt;
+  return *path;
+}
+
+}  // namespace
+
+std::int32_t DevicePlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey, std::uint32_t,
+                                             const Wchar*, std::uint32_t, std::uint32_t,
+                                             const void*, Hkey* result,
+                                             std::uint32_t* disposition) {
+  State& s = *s_;
+  if (!result) return ERROR_INVALID_PARAMETER;
+  const auto base = KeyBase(s, root);
+  if (!base) return kErrorInvalidHandle;
+  if (s.stopped) return kErrorNotReady;
+  const std::u16string path = JoinKey(*base, subKey);
+  const bool existed = s.registry.keyExists(path);
+  // A registry that takes no writes still opens the keys it has, but creates none.
+  if (!existed && s.config.faults.registryWritesFail) return kErrorAccessDenied;
+  if (!existed && !s.registry.createKey(path)) return ERROR_INVALID_PARAMETER;
+  *result = s.kernel.openKey(path);
+  if (disposition) *disposition = existed ? 2u : 1u;  // opened existing : created new
+  return ERROR_SUCCESS;
+}
+
+std::int32_t DevicePlatform::RegSetValueExW(Hkey key, const Wchar* valueName, std::uint32_t,
+                                            std::uint32_t type, const std::uint8_t* data,
+                                            std::uint32_t size) {
+  State& s = *s_;
+  const auto path = KeyBase(s, key);
+  if (!path) return kErrorInvalidHandle;
+  if (!data) return ERROR_INVALID_PARAMETER;
+  if (s.stopped) return kErrorNotReady;
+  if (s.config.faults.registryWritesFail) return kErrorAccessDenied;
+  RegistryValue value;
+  if (type == REG_DWORD) {
+    if (size != 4) return ERROR_INVALID_PARAMETER;
+    value = static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16)) |
+            (static_cast<std::uint32_t>(data[3]) << 24);
+  } else if (type == REG_SZ) {
+    std::u16string text(size / 2, u'\0');
+    std::memcpy(text.data(), data, (size / 2) * 2);
+    const auto end = text.find(u'\0');
+    if (end != std::u16string::npos) text.resize(end);
+    value = std::move(text);
+  } else {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (!s.registry.set(*path, valueName ? valueName : u"", std::move(value))) {
+    return ERROR_FILE_NOT_FOUND;
+  }
+  return ERROR_SUCCESS;
+}
+
+std::int32_t DevicePlatform::RegCloseKey(Hkey key) {
+  State& s = *s_;
+  const auto v = reinterpret_cast<std::uintptr_t>(key);
+  if (v >= 0x80000000u && v <= 0x80000003u) return ERROR_SUCCESS;
+  return s.kernel.closeKey(key) ? ERROR_SUCCESS : kErrorInvalidHandle;
+}
+
+std::int32_t DevicePlatform::RegistryGetDWORD(Hkey root, const Wchar* subKey,
+                                              const Wchar* valueName, std::uint32_t* data) {
+  State& s = *s_;
+  const auto base = KeyBase(s, root);
+  if (!base || !data) return ERROR_INVALID_PARAMETER;
+  const auto value = s.registry.get(JoinKey(*base, subKey), valueName ? valueName : u"");
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  const auto* dword = std::get_if<std::uint32_t>(&*value);
+  if (!dword) return ERROR_INVALID_PARAMETER;
+  *data = *dword;
+  return ERROR_SUCCESS;
+}
+
+std::int32_t DevicePlatform::RegistryGetString(Hkey root, const Wchar* subKey,
+                                               const Wchar* valueName, Wchar* buffer,
+                                               std::uint32_t bufferLength) {
+  State& s = *s_;
+  const auto base = KeyBase(s, root);
+  if (!base || !buffer || bufferLength == 0) return ERROR_INVALID_PARAMETER;
+  const auto value = s.registry.get(JoinKey(*base, subKey), valueName ? valueName : u"");
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  const auto* text = std::get_if<std::u16string>(&*value);
+  if (!text) return ERROR_INVALID_PARAMETER;
+  const std::size_t n = std::min<std::size_t>(text->size(), bufferLength - 1);
+  std::copy_n(text->data(), n, buffer);
+  buffer[n] = u'\0';
+  return ERROR_SUCCESS;
+}
+
+std::int32_t DevicePlatform::RegistrySetDWORD(Hkey root, const Wchar* subKey,
+                                              const Wchar* valueName, std::uint32_t value) {
+  State& s = *s_;
+  const auto base = KeyBase(s, root);
+  if (!base) return ERROR_INVALID_PARAMETER;
+  if (s.stopped) return kErrorNotReady;
+  if (s.config.faults.registryWritesFail) return kErrorAccessDenied;
+  const std::u16string path = JoinKey(*base, subKey);
+  // Like the handset's helper: it writes into an existing key only.
+  if (!s.registry.keyExists(path)) return ERROR_FILE_NOT_FOUND;
+  return s.registry.set(path, valueName ? valueName : u"", value) ? ERROR_SUCCESS
+                                                                  : ERROR_FILE_NOT_FOUND;
+}
+
+// ---- Time, debug output, sound, processes, events ----
+
+std::uint32_t DevicePlatform::GetTickCount() { return s_->tick(); }
+
+void DevicePlatform::DebugOutput(const Wchar* text) {
+  if (s_->stopped || !text || !s_->debugSink) return;
+  s_->debugSink(std::u16string_view(text));
+}
+
+int DevicePlatform::PlaySoundW(const Wchar*, Hmodule, std::uint32_t) {
+  if (s_->stopped || s_->config.faults.noSound) return 0;
+  ++s_->record.soundsPlayed;
+  return 1;
+}
+
+int DevicePlatform::CreateProcessW(const Wchar* image, Wchar* commandLine, const void*, const void*,
+                                   int, std::uint32_t, void*, const Wchar*, void*, void*) {
+  if (s_->stopped) return 0;
+  const Wchar* path = image ? image : commandLine;
+  if (!path) return 0;
+  s_->record.processesStarted.emplace_back(path);
+  return 1;
+}
+
+Handle DevicePlatform::CreateEventW(const void*, int, int, const Wchar* name) {
+  return s_->kernel.createEvent(name ? std::u16string(name) : std::u16string());
+}
+
+int DevicePlatform::EventModify(Handle event, std::uint32_t function) {
+  State& s = *s_;
+  const std::u16string* name = s.kernel.eventName(event);
+  if (!name) return 0;
+  if (function == EVENT_PULSE && !s.stopped && *name == kActivityEvent) {
+    ++s.record.activityPulses;
+  }
+  return 1;
+}
+
+int DevicePlatform::CloseHandle(Handle object) { return s_->kernel.closeEvent(object) ? 1 : 0; }
+
+// ---- Resources ----
+
+namespace {
+
+ResourceId ToResourceId(const Wchar* name) {
+  if (IsIntResource(name)) return IntResourceId(name);
+  return std::u16string(name);
+}
+
+bool OwnInstance(Hinstance instance) {
+  const auto v = reinterpret_cast<std::uintptr_t>(instance);
+  return v == 0 || v == kProgramInstance;
+}
+
+}  // namespace
+
+Hrsrc DevicePlatform::FindResourceW(Hinstance instance, const Wchar* name, const Wchar* type) {
+  State& s = *s_;
+  if (!OwnInstance(instance) || !name || !type) return nullptr;
+  const ResourceEntry* e = s.resources.find(ToResourceId(type), ToResourceId(name));
+  if (!e) return nullptr;
+  const auto index = static_cast<std::uintptr_t>(e - s.resources.entries().data());
+  return reinterpret_cast<Hrsrc>(index + 1);
+}
+
+namespace {
+
+const ResourceEntry* EntryOf(const ResourceFile& file, Hrsrc resource) {
+  const auto v = reinterpret_cast<std::uintptr_t>(resource);
+  if (v == 0 || v > file.entries().size()) return nullptr;
+  return &file.entries()[v - 1];
+}
+
+}  // namespace
+
+Hglobal DevicePlatform::LoadResource(Hinstance instance, Hrsrc resource) {
+  if (!OwnInstance(instance)) return nullptr;
+  const ResourceEntry* e = EntryOf(s_->resources, resource);
+  return e ? e->data.data() : nullptr;
+}
+
+std::uint32_t DevicePlatform::SizeofResource(Hinstance instance, Hrsrc resource) {
+  if (!OwnInstance(instance)) return 0;
+  const ResourceEntry* e = EntryOf(s_->resources, resource);
+  return e ? static_cast<std::uint32_t>(e->data.size()) : 0;
+}
+
+const void* DevicePlatform::LockResource(Hglobal data) { return data; }
+
+Haccel DevicePlatform::LoadAcceleratorsW(Hinstance instance, const Wchar* name) {
+  State& s = *s_;
+  if (!OwnInstance(instance) || !name) return nullptr;
+  const ResourceEntry* e = s.resources.find(RT_ACCELERATOR, ToResourceId(name));
+  if (!e) return nullptr;
+  return s.kernel.addAcceleratorTable(ParseAcceleratorTable(e->data));
+}
+
+Hicon DevicePlatform::LoadIconW(Hinstance instance, const Wchar* name) {
+  State& s = *s_;
+  if (!OwnInstance(instance) || !name) return nullptr;
+  if (!s.resources.find(RT_GROUP_ICON, ToResourceId(name))) return nullptr;
+  return s.kernel.createIcon();
+}
+
+int DevicePlatform::DestroyIcon(Hicon icon) { return s_->kernel.destroyIcon(icon) ? 1 : 0; }
+
+Hbitmap DevicePlatform::LoadBitmapW(Hinstance instance, const Wchar* name) {
+  State& s = *s_;
+  if (!OwnInstance(instance) || !name) return nullptr;
+  const ResourceEntry* e = s.resources.find(RT_BITMAP, ToResourceId(name));
+  if (!e) return nullptr;
+  // A program may load the same image for every key it marks: decode it once.
+  auto decoded = s.decodedBitmaps.find(e);
+  if (decoded == s.decodedBitmaps.end()) {
+    auto pixels = DecodeBitmapResource(e->data);
+    if (!pixels) return nullptr;
+    decoded = s.decodedBitmaps.emplace(e, std::move(*pixels)).first;
+  }
+  return s.gdi.copyBitmap(decoded->second);
+}
+
+// ---- Drawing ----
+
+Hdc DevicePlatform::CreateCompatibleDC(Hdc surface) { return s_->gdi.CreateCompatibleDC(surface); }
+Hbitmap DevicePlatform::CreateCompatibleBitmap(Hdc surface, int width, int height) {
+  return s_->gdi.CreateCompatibleBitmap(surface, width, height);
+}
+Hgdiobj DevicePlatform::SelectObject(Hdc surface, Hgdiobj object) {
+  return s_->gdi.SelectObject(surface, object);
+}
+Hgdiobj DevicePlatform::GetStockObject(int index) { return s_->gdi.GetStockObject(index); }
+Hbrush DevicePlatform::CreateSolidBrush(ColorRef color) { return s_->gdi.CreateSolidBrush(color); }
+int DevicePlatform::FillRect(Hdc surface, const Rect* rect, Hbrush brush) {
+  return s_->gdi.FillRect(surface, rect, brush);
+}
+int DevicePlatform::SetBkMode(Hdc surface, int mode) { return s_->gdi.SetBkMode(surface, mode); }
+ColorRef DevicePlatform::SetBkColor(Hdc surface, ColorRef color) {
+  return s_->gdi.SetBkColor(surface, color);
+}
+ColorRef DevicePlatform::SetTextColor(Hdc surface, ColorRef color) {
+  return s_->gdi.SetTextColor(surface, color);
+}
+int DevicePlatform::DrawTextW(Hdc surface, const Wchar* text, int length, Rect* rect,
+                              std::uint32_t format) {
+  return s_->gdi.DrawTextW(surface, text, length, rect, format);
+}
+int DevicePlatform::BitBlt(Hdc dest, int x, int y, int width, int height, Hdc source, int sourceX,
+                           int sourceY, std::uint32_t rop) {
+  return s_->gdi.BitBlt(dest, x, y, width, height, source, sourceX, sourceY, rop);
+}
+int DevicePlatform::DeleteDC(Hdc surface) { return s_->gdi.DeleteDC(surface); }
+int DevicePlatform::DeleteObject(Hgdiobj object) { return s_->gdi.DeleteObject(object); }
+int DevicePlatform::GetBitmapSize(Hbitmap bitmap, int* width, int* height) {
+  return s_->gdi.GetBitmapSize(bitmap, width, height);
+}
+
+// ---- Shell ----
+
+int DevicePlatform::SHInitExtraControls() { return 1; }
+
+int DevicePlatform::SHInitDialog(const ShInitDlgInfo* info) {
+  State& s = *s_;
+  if (!info) return 0;
+  Window* d = s.wm.live(info->hDlg);
+  if (!d) return 0;
+  const std::uint32_t flags = (info->mask & SHIDIM_FLAGS) ? info->flags : 0;
+  if ((flags & SHIDIF_FULLSCREENNOMENUBAR) == 0 && (!d->menuBar || !d->menuBar->alive)) {
+    const int w = s.screen.width;
+    const int h = s.screen.height;
+    Window* bar = s.wm.newWindow(WindowKind::MenuBar, u"menu_worker", u"", WS_POPUP, 0, nullptr,
+                                 s.wm.topLevel(d), 0, Rect{0, h - kShellBarHeight, w, h});
+    d->menuBar = bar;
+    s.wm.show(bar, false);
+  }
+  return 1;
+}
+
+int DevicePlatform::SHFullScreen(Hwnd window, std::uint32_t state) {
+  State& s = *s_;
+  Window* w = s.wm.live(window);
+  if (!w) return 0;
+  s.lastFullScreen = std::make_pair(w, state);
+  if (state & SHFS_HIDETASKBAR) {
+    s.wm.hideTaskBarFor(s.wm.topLevel(w));
+  }
+  if (state & SHFS_SHOWTASKBAR) {
+    s.wm.showTaskBar();
+  }
+  if (state & SHFS_HIDESIPBUTTON) s.wm.hide(s.wm.sipButton());
+  if (state & kShfsShowSipButton) s.wm.show(s.wm.sipButton(), false);
+  return 1;
+}
+
+Hwnd DevicePlatform::SHFindMenuBar(Hwnd window) {
+  Window* d = s_->wm.live(window);
+  if (!d || !d->menuBar || !d->menuBar->alive) return nullptr;
+  return d->menuBar->hwnd();
+}
+
+int DevicePlatform::ShowMenuBar(Hwnd menuBar, int show) {
+  Window* bar = s_->wm.live(menuBar);
+  if (!bar || bar->kind != WindowKind::MenuBar) return 0;
+  if (show) {
+    s_->wm.show(bar, false);
+  } else {
+    s_->wm.hide(bar);
+  }
+  return 1;
+}
+
+void DevicePlatform::ShellSwitch(std::uint32_t a, std::uint32_t b) {
+  if (!s_->stopped) s_->record.shellSwitch = std::make_pair(a, b);
+}
+
+void DevicePlatform::SystemSwitch(std::uint32_t on) {
+  if (!s_->stopped) s_->record.systemSwitch = on;
+}
+
+int DevicePlatform::RelayoutDialog(Hinstance, Hwnd, const Wchar*) { return 1; }
+
+int DevicePlatform::GetSystemMetrics(int index) {
+  if (index == SM_CXSCREEN) return s_->screen.width;
+  if (index == SM_CYSCREEN) return s_->screen.height;
+  return 0;
+}
+
+}  // namespace emu

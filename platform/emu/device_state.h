@@ -1,0 +1,115 @@
+// The device's inner state, shared by its implementation files (not part of the public API): run
+// control and the clock, the record of the run, and the parts (window manager, message queue,
+// kernel objects, drawing, registry, resources) that the platform operations reach.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/platform_constants.h"
+#include "platform/emu/device.h"
+#include "platform/emu/gdi.h"
+#include "platform/emu/kernel_objects.h"
+#include "platform/emu/message_queue.h"
+#include "platform/emu/pixels.h"
+#include "platform/emu/region.h"
+#include "platform/emu/registry.h"
+#include "platform/emu/resources.h"
+#include "platform/emu/window_manager.h"
+
+namespace emu {
+
+class DevicePlatform;
+
+using harness::Hwnd;
+using harness::Lparam;
+using harness::Lresult;
+using harness::Msg;
+using harness::Wchar;
+using harness::Wparam;
+
+// The screen and shell as they were when the run was stopped.
+struct StopSnapshot {
+  Bitmap screen;
+  std::optional<WindowInfo> foreground;
+  bool taskBarVisible = false;
+  bool sipButtonVisible = false;
+};
+
+struct Device::State final : WindowManager::Host {
+  State(Device* owner, DeviceConfig c);
+
+  Device* device;
+  DevicePlatform* api = nullptr;  // the platform the program calls, for the built-in classes
+  DeviceConfig config;
+  Bitmap screen;
+  Gdi gdi;
+  Registry registry;
+  ResourceFile resources;
+  DeviceRecord record;
+  std::vector<HostFault> faults;  // noticed so far, in order
+
+  // Run control.
+  InputSource* source = nullptr;
+  bool sourceExhausted = false;
+  std::uint32_t idleLimit = 5000;
+  std::optional<std::uint64_t> idleEnd;
+  std::optional<std::uint64_t> waitEnd;
+  std::uint64_t now = 0;        // ms since start
+  HostClock* host = nullptr;    // set in ClockMode::Host
+  std::uint64_t hostStart = 0;  // its reading at start
+  bool running = false;
+  bool stopped = false;
+  std::optional<StopSnapshot> atStop;  // taken by stop()
+  std::function<void(std::u16string_view)> debugSink;
+  std::function<void(const Rect&)> screenObserver;
+
+  // Windows, and the shell's state beside them.
+  WindowManager wm;
+  Window* otherApp = nullptr;
+  std::optional<std::pair<Window*, std::uint32_t>> lastFullScreen;
+  std::vector<Window*> boxes;  // message boxes being shown, innermost last
+
+  // Queue.
+  MessageQueue queue;
+
+  // Keyboard.
+  std::array<bool, 256> keyDown{};         // as the key events happened (previous-state bit)
+  std::array<bool, 256> threadKeyState{};  // as of the key messages retrieved (accelerators)
+
+  // Hooks, the core library, events, icons, accelerator tables, open registry keys.
+  KernelObjects kernel;
+  std::map<const ResourceEntry*, Bitmap> decodedBitmaps;  // each bitmap resource decoded once
+  std::uint64_t paintCount = 0;  // BeginPaint calls, to notice a paint request left unanswered
+
+  // Messages to window procedures (built-in classes included).
+  Lresult send(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) override;
+  Lresult dialogProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
+  Lresult dialogDefault(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
+  Lresult buttonProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
+  Lresult staticProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
+  Lresult boxProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
+
+  // Queue (device.cpp).
+  std::optional<Msg> take(Hwnd filter, std::uint32_t min, std::uint32_t max, bool remove);
+  void advance();                    // nothing to retrieve: run the input source or let time pass
+  void stop();                       // the idle limit has passed: freeze what the run shows
+  void syncClock();                  // host clock: now catches up with real time
+  void passTo(std::uint64_t until);  // time passes up to until (host clock: sleeping)
+  // A surface drawing onto the screen; the observer learns which part may change.
+  harness::Hdc screenSurface(Point origin, const Region& clip) override;
+  void windowGone(const Window* w) override { queue.killTimersOf(w); }
+  bool recording() const { return running && !stopped; }
+  std::uint32_t tick() const {
+    if (host) return static_cast<std::uint32_t>(host->milliseconds());
+    return config.startTick + static_cast<std::uint32_t>(now);
+  }
+};
+
+}  // namespace emu

@@ -1,0 +1,72 @@
+// The handset's kernel objects: the core library's load count, the low-level keyboard hooks,
+// events, icons, accelerator tables and open registry keys. Each kind has its own handles;
+// a handle that was never given out, or was closed, is refused.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness/platform_types.h"
+#include "platform/emu/resources.h"
+
+namespace emu {
+
+class KernelObjects {
+ public:
+  // ---- The core library ----
+  void loadLibrary() { ++libraryRefs_; }
+  // False when it is not loaded.
+  bool freeLibrary();
+  int libraryRefs() const { return libraryRefs_; }
+
+  // ---- Low-level keyboard hooks ----
+  harness::Hhook installHook(harness::HookProc proc);
+  bool removeHook(harness::Hhook hook);
+  std::size_t hookCount() const { return hooks_.size(); }
+  // One key event through the hooks, newest first, as they were installed when it came: one
+  // that an earlier hook of this round removed is skipped, one installed meanwhile waits for
+  // the next event. True when a hook consumed it.
+  bool callHooks(harness::Wparam message, harness::KbdHookRecord* record) const;
+
+  // ---- Events ----
+  harness::Handle createEvent(std::u16string name);
+  // Its name ("" unnamed), or null for a handle that is not an open event.
+  const std::u16string* eventName(harness::Handle event) const;
+  bool closeEvent(harness::Handle event);
+
+  // ---- Icons ----
+  harness::Hicon createIcon();
+  bool destroyIcon(harness::Hicon icon);
+
+  // ---- Accelerator tables (they live as long as the device) ----
+  harness::Haccel addAcceleratorTable(std::vector<AcceleratorEntry> table);
+  const std::vector<AcceleratorEntry>* acceleratorTable(harness::Haccel table) const;
+
+  // ---- Open registry keys ----
+  harness::Hkey openKey(std::u16string path);
+  // The key's full path, or null for a handle that is not an open key.
+  const std::u16string* keyPath(harness::Hkey key) const;
+  bool closeKey(harness::Hkey key);
+
+ private:
+  struct Hook {
+    std::uintptr_t handle = 0;
+    harness::HookProc proc = nullptr;
+  };
+
+  int libraryRefs_ = 0;
+  std::vector<Hook> hooks_;  // installation order; handles grow with each
+  std::uintptr_t nextHookHandle_ = 0x100;
+  std::map<std::uintptr_t, std::u16string> events_;  // handle -> name
+  std::uintptr_t nextEventHandle_ = 0x100;
+  std::map<std::uintptr_t, bool> icons_;
+  std::uintptr_t nextIconHandle_ = 0x100;
+  std::vector<std::vector<AcceleratorEntry>> accelTables_;  // handle = index + 1
+  std::map<std::uintptr_t, std::u16string> openKeys_;
+  std::uintptr_t nextKeyHandle_ = 0x1000;
+};
+
+}  // namespace emu

@@ -1,0 +1,43 @@
+// Regions as the window manager and the drawing layer use them: lists of rectangles, and
+// working storage borrowed from a pool so that region arithmetic on the key path allocates
+// nothing.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "platform/emu/pixels.h"
+
+namespace emu {
+
+// A region: a list of rectangles (they may overlap only where a caller allows it).
+using Region = std::vector<Rect>;
+Region Subtract(const Region& region, const Rect& cut);
+void SubtractInto(const Region& region, const Rect& cut, Region* out);  // out: cleared first
+Region SubtractRegion(const Region& region, const Region& cut);
+Region IntersectRegion(const Region& region, const Rect& with);
+void IntersectRegionInto(const Region& region, const Rect& with, Region* out);
+Rect Bounds(const Region& region);
+Region OffsetRegion(const Region& region, int dx, int dy);
+
+// A working region whose storage is borrowed from a pool and given back, so that region
+// arithmetic on the key path allocates nothing once the pool is warm; nested users each borrow
+// their own. The pool's capacity is fixed when it is made.
+struct PooledRegion {
+  explicit PooledRegion(std::vector<Region>& from) : pool(from) {
+    if (!pool.empty()) {
+      region = std::move(pool.back());
+      pool.pop_back();
+      region.clear();
+    }
+  }
+  ~PooledRegion() {
+    if (pool.size() < pool.capacity()) pool.push_back(std::move(region));
+  }
+  PooledRegion(const PooledRegion&) = delete;
+  PooledRegion& operator=(const PooledRegion&) = delete;
+  std::vector<Region>& pool;
+  Region region;
+};
+
+}  // namespace emu

@@ -1,0 +1,212 @@
+// The window manager: window records, geometry and regions, z-order, focus and activation,
+// visibility, destruction, invalidation, and its own drawing of the windows that have no program
+// behind them (other programs' windows, shell bars, the desktop). Messages to window procedures,
+// the screen's drawing surfaces and the timers of a destroyed window are the device's: the
+// window manager reaches them through its Host.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness/platform_types.h"
+#include "platform/emu/device.h"
+#include "platform/emu/gdi.h"
+#include "platform/emu/pixels.h"
+#include "platform/emu/region.h"
+
+namespace emu {
+
+enum class WindowKind {
+  Program,     // created by the program from a built-in class with no drawing of its own
+  Dialog,      // class "Dialog", procedure = DlgProc
+  Button,      // built-in "button"
+  Static,      // built-in "static"
+  MessageBox,  // the emulator's modal box
+  Foreign,     // another program's top-level window (no procedure here)
+  ShellBar,    // task bar, input-panel button
+  MenuBar,     // a dialog's menu bar (SHInitDialog)
+};
+
+struct Window {
+  std::uintptr_t handle = 0;
+  WindowKind kind = WindowKind::Program;
+  std::u16string className;
+  std::u16string title;
+  std::uint32_t style = 0;
+  std::uint32_t exStyle = 0;
+  Window* parent = nullptr;  // children only
+  Window* owner = nullptr;   // top-levels only
+  std::uintptr_t id = 0;
+  Rect rect{};  // screen coordinates for top-levels, parent client coordinates for children
+  bool visible = false;
+  bool topmost = false;
+  bool alive = true;
+  bool destroying = false;
+  harness::DlgProc dlgProc = nullptr;
+  int dlgProcDepth = 0;  // > 0 while the dialog procedure runs
+  std::intptr_t userData = 0;
+  std::intptr_t dwlUser = 0;
+  std::intptr_t dwlMsgResult = 0;
+  std::vector<Window*> children;  // creation order; later ones lie on top
+  Region update;                  // client coordinates
+  bool erasePending = false;
+  Window* savedFocus = nullptr;  // focus to restore when a dialog is activated again
+  // Dialogs.
+  bool dialogEnded = false;
+  std::intptr_t dialogResult = 0;
+  Window* menuBar = nullptr;
+  // Buttons.
+  bool pressed = false;
+  // Message boxes.
+  std::optional<int> boxAnswer;
+  bool boxHasOk = true;
+  std::u16string boxText;
+
+  harness::Hwnd hwnd() const { return reinterpret_cast<harness::Hwnd>(handle); }
+  bool isChild() const { return parent != nullptr; }
+  bool internalDrawing() const {
+    return kind == WindowKind::Foreign || kind == WindowKind::ShellBar ||
+           kind == WindowKind::MenuBar;
+  }
+};
+
+class WindowManager {
+ public:
+  class Host {
+   public:
+    // A message to the window's procedure (its class's, for the built-in classes).
+    virtual harness::Lresult send(Window* w, std::uint32_t message, harness::Wparam wParam,
+                                  harness::Lparam lParam) = 0;
+    // A surface drawing onto the screen at origin, limited to clip (screen coordinates).
+    virtual harness::Hdc screenSurface(Point origin, const Region& clip) = 0;
+    // The window is gone: what belongs to it elsewhere (its timers) goes too.
+    virtual void windowGone(const Window* w) = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
+  WindowManager(Host& host, Gdi& gdi, int screenWidth, int screenHeight);
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  // The handset at power-on: other programs' windows (bottom to top, the last one active), the
+  // task bar and the input-panel button, all drawn.
+  void start(const std::vector<ForeignWindow>& foreignWindows);
+
+  // ---- Records and geometry ----
+  Window* get(harness::Hwnd h) const;
+  Window* live(harness::Hwnd h) const;  // alive windows only
+  Window* topLevel(Window* w) const;
+  bool isDescendant(const Window* w, const Window* ancestor) const;
+  Point clientOrigin(const Window* w) const;  // screen position of the client area's top-left
+  Rect screenRect(const Window* w) const;
+  bool effectivelyVisible(const Window* w) const;
+  Window* windowAt(Point p) const;
+  Window* newWindow(WindowKind kind, std::u16string className, std::u16string title,
+                    std::uint32_t style, std::uint32_t exStyle, Window* parent, Window* owner,
+                    std::uintptr_t id, Rect rect);
+
+  // ---- Regions and painting (screen coordinates unless named client) ----
+  Region visibleRegion(const Window* w) const;
+  void visibleRegionInto(const Window* w, Region* out, Region* scratch) const;
+  void invalidate(Window* w, const Region& clientRects, bool erase);
+  void invalidateAll(Window* w, bool erase);
+  // Every window invalidated and the desktop drawn again.
+  void repaintAll();
+  // The window whose paint request comes first among those accept(window) takes: parents before
+  // their children, top-most windows first; null when none waits.
+  template <class Accept>
+  Window* windowToPaint(Accept accept);
+  std::vector<Region>& regionPool() { return regionPool_; }
+
+  // ---- Z-order ----
+  const std::vector<Window*>& zOrder() const { return zOrder_; }  // top-levels, bottom first
+  void raise(Window* w);  // to the top of its band, repainting what it uncovers
+  void lower(Window* w);  // to the very bottom, out of the topmost band
+  // Runs change() (which moves or resizes windows), then repaints what it uncovered of the
+  // windows other than skip and of the desktop.
+  template <class Change>
+  void exposing(Window* skip, Change change);
+  bool activatable(const Window* w) const;
+
+  // ---- Focus and activation ----
+  Window* focus() const { return focus_; }
+  Window* active() const { return active_; }
+  Window* capture() const { return capture_; }
+  void setCapture(Window* w) { capture_ = w; }
+  // Focus to w, activating its top-level window first when it is not the active one.
+  void setFocus(Window* w);
+  // The one focus change: WM_KILLFOCUS to the old focus, then WM_SETFOCUS to the new one
+  // unless a nested change came first (to null: no window has the focus).
+  void moveFocus(Window* to);
+  void setActive(Window* w);
+
+  // ---- Visibility and destruction ----
+  void show(Window* w, bool activate);
+  void hide(Window* w);
+  bool destroy(Window* w);
+
+  // ---- The shell's bars ----
+  Window* taskBar() const { return taskBar_; }
+  Window* sipButton() const { return sipButton_; }
+  // The task bar hidden for a full-screen top-level window; its end shows the bar again.
+  void hideTaskBarFor(Window* fullScreen);
+  void showTaskBar();
+
+ private:
+  std::map<Window*, Region> topLevelVisibility() const;
+  Region desktopVisible() const;
+  void exposeAfter(const std::map<Window*, Region>& before, const Region& desktopBefore,
+                   Window* skip);
+  void drawInternal(Window* w, const Region& screenRects);
+  void fillDesktop(const Region& screenRects);
+  void bringToTop(Window* w);
+  void activateNext(Window* leaving);
+  void markDead(Window* w);
+
+  Host& host_;
+  Gdi& gdi_;
+  int screenWidth_;
+  int screenHeight_;
+  std::map<std::uintptr_t, std::unique_ptr<Window>> windows_;
+  std::uintptr_t nextWindowHandle_ = 0x10000;
+  std::vector<Window*> zOrder_;
+  Window* active_ = nullptr;
+  Window* focus_ = nullptr;
+  Window* capture_ = nullptr;
+  std::uint64_t activationSerial_ = 0;
+  std::uint64_t focusSerial_ = 0;
+  Window* taskBar_ = nullptr;
+  Window* sipButton_ = nullptr;
+  Window* taskBarHiddenBy_ = nullptr;
+  std::vector<Window*> paintWalk_;  // windowToPaint's search, kept for its storage
+  std::vector<Region> regionPool_ = std::vector<Region>(16);  // for PooledRegion
+};
+
+template <class Accept>
+Window* WindowManager::windowToPaint(Accept accept) {
+  std::vector<Window*>& walk = paintWalk_;
+  walk.assign(zOrder_.begin(), zOrder_.end());  // popped from the back: top-most first
+  while (!walk.empty()) {
+    Window* w = walk.back();
+    walk.pop_back();
+    if (!w->alive || !w->visible) continue;
+    if (!w->update.empty() && accept(w)) return w;
+    for (auto c = w->children.rbegin(); c != w->children.rend(); ++c) walk.push_back(*c);
+  }
+  return nullptr;
+}
+
+template <class Change>
+void WindowManager::exposing(Window* skip, Change change) {
+  const auto before = topLevelVisibility();
+  const Region desk = desktopVisible();
+  change();
+  exposeAfter(before, desk, skip);
+}
+
+}  // namespace emu
