@@ -1,13 +1,11 @@
 // The conformance driver on the emulated handset. Its time is the host clock's kind (so that
 // the program can be busy while time passes) but kept by the driver, so runs are deterministic.
 #include "conformance_resources.h"
-#include "platform/emu/emulator.h"
+#include "platform/emu/device.h"
 #include "tests/conformance/conformance_driver.h"
 
 namespace conformance {
 namespace {
-
-using Device = emu::Emulator;  // the emulated handset
 
 class DriverClock : public emu::HostClock {
  public:
@@ -22,7 +20,7 @@ class DriverClock : public emu::HostClock {
 // with no timer running, nothing more can happen and the run stops at the idle limit.
 class TimePasses : public emu::InputSource {
  public:
-  bool next(Device& device) override {
+  bool next(emu::Device& device) override {
     const auto due = device.nextDue();
     if (!due) return false;
     device.wait(*due);
@@ -34,11 +32,11 @@ class EmulatorDriver : public ConformanceDriver {
  public:
   EmulatorDriver() : device_(Config(clock_)) {
     device_.setIdleLimit(1000);
-    harness::SetPlatform(&device_);
+    harness::SetPlatform(&device_.platform());
   }
 
   Backend backend() const override { return Backend::Emulator; }
-  harness::Platform& platform() override { return device_; }
+  harness::Platform& platform() override { return device_.platform(); }
   harness::Hinstance instance() override { return device_.programInstance(); }
   bool run(const std::function<void()>& body) override {
     device_.setInputSource(&source_);
@@ -56,7 +54,7 @@ class EmulatorDriver : public ConformanceDriver {
   void tap(harness::Hwnd window, int x, int y) override {
     // Handset windows have no frame: the client area starts at the window's corner.
     harness::Rect r;
-    device_.GetWindowRect(window, &r);
+    device_.platform().GetWindowRect(window, &r);
     device_.tap(r.left + x, r.top + y);
   }
   void activateOther() override { device_.activateOther(); }
@@ -74,7 +72,7 @@ class EmulatorDriver : public ConformanceDriver {
 
   DriverClock clock_;
   TimePasses source_;
-  Device device_;
+  emu::Device device_;
 };
 
 }  // namespace
