@@ -3,6 +3,7 @@
 #include "platform/win32/win32_platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 
 #include "platform/cli/reg_text.h"
@@ -336,17 +337,57 @@ harness::Hwnd Win32Platform::GetDlgItem(harness::Hwnd dialog, int id) {
   return FromHwnd(::GetDlgItem(ToHwnd(dialog), id));
 }
 
+namespace {
+
+// The message box's own window, caught as the first top-level dialog its thread creates once the
+// box is asked for (the thread may make others first, an input method's), so that another
+// thread can answer it.
+std::atomic<HWND> g_newBox{nullptr};
+
+LRESULT CALLBACK CatchMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && g_newBox.load() == nullptr) {
+    const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+    const wchar_t* className = create->lpcs->lpszClass;
+    const bool dialog = IS_INTRESOURCE(className)
+                            ? reinterpret_cast<std::uintptr_t>(className) == 0x8002  // WC_DIALOG
+                            : std::wstring_view(className) == L"#32770";
+    if (dialog && (create->lpcs->style & WS_CHILD) == 0) {
+      g_newBox = reinterpret_cast<HWND>(wParam);
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
 int Win32Platform::MessageBoxW(harness::Hwnd owner, const Wchar* text, const Wchar* caption,
                                std::uint32_t type) {
-  const std::uint32_t shown = tick();
+  std::size_t index = 0;
+  {
+    // Recorded while it is shown (unanswered), as the emulator does: a run stopped meanwhile
+    // reports it.
+    const std::lock_guard<std::mutex> lock(recordMutex_);
+    index = record_.messageBoxes.size();
+    record_.messageBoxes.push_back(
+        {tick(), caption != nullptr ? caption : u"", text != nullptr ? text : u"", 0});
+  }
+  g_newBox = nullptr;
+  const HHOOK catcher =
+      ::SetWindowsHookExW(WH_CBT, &CatchMessageBox, nullptr, ::GetCurrentThreadId());
   ++messageBoxes_;
   const int answer = ::MessageBoxW(ToHwnd(owner), Wide(text), Wide(caption), type);
   --messageBoxes_;
+  if (catcher != nullptr) ::UnhookWindowsHookEx(catcher);
+  g_newBox = nullptr;
   const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.messageBoxes.push_back({shown, caption != nullptr ? caption : u"",
-                                  text != nullptr ? text : u"",
-                                  answer == IDOK || answer == IDCANCEL ? answer : 0});
+  record_.messageBoxes[index].answer = answer == IDOK || answer == IDCANCEL ? answer : 0;
   return answer;
+}
+
+harness::Hwnd Win32Platform::shownMessageBox() const {
+  if (messageBoxes_.load() == 0) return nullptr;
+  const HWND box = g_newBox.load();
+  return box != nullptr && ::IsWindow(box) ? FromHwnd(box) : nullptr;
 }
 
 // ---- Messages ----

@@ -81,6 +81,8 @@ class Win32Platform : public harness::Platform {
   // its is shown: the moments a run may be stopped or a box answered from another thread.
   bool programWaiting() const { return waiting_.load(); }
   bool messageBoxShown() const { return messageBoxes_.load() > 0; }
+  // The shown message box's window, once it exists; null otherwise.
+  harness::Hwnd shownMessageBox() const;
   // The program's module: what the programs get as their instance.
   static harness::Hinstance programInstance();
 

@@ -308,16 +308,12 @@ class Player {
         break;
       }
       case cli::ActionKind::Answer: {
-        if (!waitFor([&] { return run_.backend->messageBoxShown(); }, kSettleMs)) {
+        if (!waitFor([&] { return run_.backend->shownMessageBox() != nullptr; }, kSettleMs)) {
           if (::WaitForSingleObject(run_.ended, 0) == WAIT_OBJECT_0) return false;
           return fail(where + "answer: no message box is shown");
         }
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        // The box is the active window of the program's thread while it is shown; posted, so
-        // that this thread never waits on the program.
-        if (!::GetGUIThreadInfo(run_.programThread, &info) || info.hwndActive == nullptr ||
-            !::PostMessageW(info.hwndActive, WM_COMMAND,
+        // Posted, so that this thread never waits on the program's.
+        if (!::PostMessageW(ToHwnd(run_.backend->shownMessageBox()), WM_COMMAND,
                             MAKEWPARAM(a.answer == 1 ? IDOK : IDCANCEL, BN_CLICKED), 0)) {
           return fail(where + "answer: the message box could not be answered");
         }
