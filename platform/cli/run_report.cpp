@@ -56,11 +56,13 @@ Json KeyJson(const RecordedKey& k) {
   key["rect"] = Json::array({k.rect[0], k.rect[1], k.rect[2], k.rect[3]});
   if (k.count) key["count"] = *k.count;
   if (k.pressed) key["pressed"] = *k.pressed;
-  key["presses"] = k.presses;
-  key["first_tick"] = Optional(k.firstTick);
-  key["last_tick"] = Optional(k.lastTick);
-  key["chatter"] = k.chatter;
-  key["held"] = k.held;
+  if (k.events) {
+    key["presses"] = k.events->presses;
+    key["first_tick"] = Optional(k.events->firstTick);
+    key["last_tick"] = Optional(k.events->lastTick);
+    key["chatter"] = k.events->chatter;
+    key["held"] = k.events->held;
+  }
   return key;
 }
 
@@ -120,15 +122,17 @@ std::string ReportJson(const RunRecord& r) {
     field("double_pressed", r.keys->doublePressed);
     field("passed", r.keys->passed);
     field("time_to_pass_ms", Optional(r.keys->timeToPassMs));
-    Json events = Json::array();
-    for (const RecordedKeyEvent& e : r.keys->events) {
-      events.push_back({{"tick", e.tick},
-                        {"code", e.code},
-                        {"scan", e.scan},
-                        {"down", e.down},
-                        {"consumed", e.consumed}});
+    if (r.keys->events) {
+      Json events = Json::array();
+      for (const RecordedKeyEvent& e : *r.keys->events) {
+        events.push_back({{"tick", e.tick},
+                          {"code", e.code},
+                          {"scan", e.scan},
+                          {"down", e.down},
+                          {"consumed", e.consumed}});
+      }
+      field("key_events", events, true);
     }
-    field("key_events", events, true);
   }
 
   std::string out = "{\n";

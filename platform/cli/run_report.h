@@ -34,19 +34,24 @@ struct RecordedKeyEvent {
   bool consumed = false;  // a hook swallowed it
 };
 
-// One key (Vantor) or slot (Vantor1) as the program left it, joined with its events.
+// One key (Vantor) or slot (Vantor1) as the program left it, joined with its events (a
+// backend that cannot join them leaves the event fields empty, and the report leaves them out).
 struct RecordedKey {
+  std::string name;  // as lists and expectations name it (not written: label or slot say it)
   std::optional<std::string> label;
   std::optional<int> slot;
   std::uint32_t code = 0;
   int rect[4] = {0, 0, 0, 0};  // left, top, right, bottom
   std::optional<std::uint32_t> count;
   std::optional<bool> pressed;
-  int presses = 0;
-  std::optional<std::uint32_t> firstTick;
-  std::optional<std::uint32_t> lastTick;
-  int chatter = 0;
-  bool held = false;
+  struct Events {
+    int presses = 0;
+    std::optional<std::uint32_t> firstTick;
+    std::optional<std::uint32_t> lastTick;
+    int chatter = 0;
+    bool held = false;
+  };
+  std::optional<Events> events;
 };
 
 struct RecordedKeys {
@@ -55,7 +60,7 @@ struct RecordedKeys {
   std::vector<std::string> doublePressed;
   bool passed = false;
   std::optional<std::uint32_t> timeToPassMs;
-  std::vector<RecordedKeyEvent> events;
+  std::optional<std::vector<RecordedKeyEvent>> events;  // every key event, when known
 };
 
 struct RunRecord {

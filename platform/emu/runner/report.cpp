@@ -47,19 +47,17 @@ std::string ReportJson(const RunOutcome& outcome) {
       key.rect[3] = k.key.rect.bottom;
       key.count = k.key.count;
       key.pressed = k.key.pressed;
-      key.presses = k.presses;
-      key.firstTick = k.firstTick;
-      key.lastTick = k.lastTick;
-      key.chatter = k.chatter;
-      key.held = k.held;
+      key.name = k.key.name;
+      key.events = cli::RecordedKey::Events{k.presses, k.firstTick, k.lastTick, k.chatter, k.held};
       keys.keys.push_back(std::move(key));
     }
     keys.missing = d->missing;
     keys.doublePressed = d->doublePressed;
     keys.passed = d->passed;
     keys.timeToPassMs = d->timeToPassMs;
+    keys.events.emplace();
     for (const KeyEventRecord& e : r.keyEvents) {
-      keys.events.push_back({e.tick, e.vk, e.scan, e.down, e.consumed});
+      keys.events->push_back({e.tick, e.vk, e.scan, e.down, e.consumed});
     }
     record.keys = std::move(keys);
   }

@@ -156,6 +156,7 @@ cli::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode)
     record.messageBoxes.push_back(
         {m.tick, m.caption, m.text, m.answer != 0 ? std::optional<int>(m.answer) : std::nullopt});
   }
+  if (run.program->keys) record.keys = run.program->keys();
   return record;
 }
 
@@ -352,6 +353,14 @@ class Player {
 };
 
 }  // namespace
+
+void ListMissingKeys(cli::RecordedKeys& keys) {
+  for (const cli::RecordedKey& k : keys.keys) {
+    const bool counted = k.count ? *k.count != 0 : k.pressed.value_or(false);
+    if (!counted) keys.missing.push_back(k.name);
+    if (k.count == 2u) keys.doublePressed.push_back(k.name);
+  }
+}
 
 std::string UsageText(const ProgramSpec& program) {
   return cli::UsageText({program.name, program.readsCommandLine}, kNative);

@@ -10,6 +10,7 @@
 
 #include "harness/platform_types.h"
 #include "platform/cli/run_plan.h"
+#include "platform/cli/run_report.h"
 
 namespace win32 {
 
@@ -18,7 +19,14 @@ struct ProgramSpec {
   bool readsCommandLine;  // vantor1 reads none
   // Runs the program on the platform already installed; returns its exit code.
   std::function<int(harness::Hinstance instance, const std::u16string& commandLine)> entry;
+  // The program's key table as it stands (read once the program has returned, or while it waits
+  // when the run is stopped), with the verdict; empty for a program without one.
+  std::function<cli::RecordedKeys()> keys;
 };
+
+// The names of the keys never counted and, for counting keys, those left at 2, filled in from
+// the keys' counts.
+void ListMissingKeys(cli::RecordedKeys& keys);
 
 using cli::kExitStopped;
 using cli::kExitUsage;
