@@ -68,9 +68,16 @@ LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPA
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Another program's top-level window, as the harness would have it on the handset.
+// Another program's top-level window, as the harness would have it on the handset. The
+// handset's dialog class is the desktop's #32770, as FindWindowW translates it: another
+// program's dialog (a first instance) is a real one.
 HWND CreateForeignWindow(const cli::ForeignWindowOption& window) {
   const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  const wchar_t* title = reinterpret_cast<const wchar_t*>(window.title.c_str());
+  if (window.className == u"Dialog") {
+    return ::CreateWindowExW(0, L"#32770", title, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 240,
+                             160, nullptr, nullptr, module, nullptr);
+  }
   const wchar_t* className = reinterpret_cast<const wchar_t*>(window.className.c_str());
   WNDCLASSW info{};
   if (!::GetClassInfoW(module, className, &info)) {
@@ -80,9 +87,8 @@ HWND CreateForeignWindow(const cli::ForeignWindowOption& window) {
     info.lpszClassName = className;
     if (::RegisterClassW(&info) == 0) return nullptr;
   }
-  return ::CreateWindowExW(0, className, reinterpret_cast<const wchar_t*>(window.title.c_str()),
-                           WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 160, nullptr, nullptr,
-                           module, nullptr);
+  return ::CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 160,
+                           nullptr, nullptr, module, nullptr);
 }
 
 // The arguments as UTF-8, whatever the desktop's code page (main's argv is in the latter).
