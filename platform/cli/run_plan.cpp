@@ -158,7 +158,7 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
         "Exit status: the program's exit code; 3 when stopped at --until-ms; 2 for bad options,\n"
         "a bad key script or .reg file, an input or output that cannot be used, or a script\n"
         "line that could not be carried out. With expect lines in the key script: 0 when they\n"
-        "all hold, 1 when one does not.\n";
+        "all hold, 1 when one does not (flags are read from the desktop's registry).\n";
   } else {
     text +=
         "Exit status: the program's exit code; 3 when stopped at --until-ms or the window was\n"

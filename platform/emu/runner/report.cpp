@@ -5,7 +5,7 @@
 
 namespace emu {
 
-std::string ReportJson(const RunOutcome& outcome) {
+cli::RunRecord ToRunRecord(const RunOutcome& outcome) {
   const DeviceRecord& r = outcome.record;
   cli::RunRecord record;
   record.exited = outcome.result.exited;
@@ -61,7 +61,9 @@ std::string ReportJson(const RunOutcome& outcome) {
     }
     record.keys = std::move(keys);
   }
-  return cli::ReportJson(record);
+  return record;
 }
+
+std::string ReportJson(const RunOutcome& outcome) { return cli::ReportJson(ToRunRecord(outcome)); }
 
 }  // namespace emu

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/cli/expectations.h"
 #include "platform/cli/key_script.h"
 #include "platform/cli/run_plan.h"
+#include "platform/cli/run_report.h"
 #include "platform/cli/usage_error.h"
 #include "platform/emu/emulator.h"
 #include "platform/emu/pixels.h"
@@ -113,14 +115,13 @@ std::string SummaryText(const RunPlan& plan, const RunOutcome& outcome);
 // script's line ("keys.txt:12: expect passed: ..."); empty when all hold.
 std::vector<std::string> CheckExpectations(const KeyScript& script, const RunOutcome& outcome);
 // Each expect line with why it does not hold (empty when it does), in script order.
-struct ExpectationResult {
-  const Expectation* expectation;
-  std::string problem;
-};
+using cli::ExpectationResult;
 std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const RunOutcome& outcome);
 // Registry key paths and value names are equal without regard to ASCII case.
-bool SameRegistryText(std::u16string_view a, std::u16string_view b);
+using cli::SameRegistryText;
+// The run as the shared report and checks see it.
+cli::RunRecord ToRunRecord(const RunOutcome& outcome);
 
 // Writes the log file (when --log was given), the report, the JUnit file and the final
 // screenshot, each replaced atomically. Throws std::runtime_error naming the file that could not

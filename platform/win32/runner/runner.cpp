@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "harness/wide_text.h"
+#include "platform/cli/expectations.h"
+#include "platform/cli/reg_text.h"
 #include "platform/cli/run_report.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/input_injection.h"
@@ -166,11 +168,53 @@ cli::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode)
   return record;
 }
 
-// Writes the outputs once the run is over (stopped or ended); returns the exit status. Called
-// with the log locked, so that no line joins the log after it is written.
+// A value of the desktop's registry at the end, for the script's expect lines.
+cli::RegistryValueRead FinalValue(const std::u16string& key, const std::u16string& name) {
+  const std::size_t slash = key.find(u'\\');
+  HKEY root = nullptr;
+  for (const cli::RegRoot& r : cli::kRegRoots) {
+    if (cli::SameRegistryText(key.substr(0, slash), r.longName)) {
+      root =
+          reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(r.handle)));
+    }
+  }
+  if (root == nullptr) return std::nullopt;
+  const std::u16string subKey = slash == std::u16string::npos ? u"" : key.substr(slash + 1);
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExW(root, reinterpret_cast<const wchar_t*>(subKey.c_str()), 0, KEY_QUERY_VALUE,
+                      &opened) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  DWORD type = 0;
+  DWORD size = 0;
+  std::vector<BYTE> data;
+  LONG status = ::RegQueryValueExW(opened, reinterpret_cast<const wchar_t*>(name.c_str()), nullptr,
+                                   &type, nullptr, &size);
+  if (status == ERROR_SUCCESS) {
+    data.resize(size);
+    status = ::RegQueryValueExW(opened, reinterpret_cast<const wchar_t*>(name.c_str()), nullptr,
+                                &type, data.data(), &size);
+  }
+  ::RegCloseKey(opened);
+  if (status != ERROR_SUCCESS) return std::nullopt;
+  if (type == REG_DWORD && size == 4) {
+    return static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16) |
+                                      (static_cast<std::uint32_t>(data[3]) << 24));
+  }
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
+  std::u16string text(size / 2, u'\0');
+  std::copy_n(data.data(), text.size() * 2, reinterpret_cast<BYTE*>(text.data()));
+  text.resize(std::min(text.size(), text.find(u'\0')));
+  return text;
+}
+
+// Writes the outputs once the run is over (stopped or ended) and checks the script's expect
+// lines; returns the exit status. Called with the log locked, so that no line joins the log
+// after it is written.
 int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
   const cli::RunPlan& plan = run.plan;
   const std::string self = run.program->name;
+  const cli::RunRecord record = Record(run, stopped, exitCode);
   std::string problem;
   const auto write = [&](const std::string& file, const std::string& bytes) {
     if (ReplaceOutputFile(file, bytes, &problem)) return true;
@@ -178,8 +222,7 @@ int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
     return false;
   };
   if (!plan.logFile.empty() && !write(plan.logFile, run.log)) return kExitUsage;
-  if (!plan.reportFile.empty() &&
-      !write(plan.reportFile, cli::ReportJson(Record(run, stopped, exitCode)))) {
+  if (!plan.reportFile.empty() && !write(plan.reportFile, cli::ReportJson(record))) {
     return kExitUsage;
   }
   if (!plan.registryFile.empty() && !write(plan.registryFile, ExportProgramKeys())) {
@@ -192,11 +235,15 @@ int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
                  problem.c_str());
     return kExitUsage;
   }
-  std::fflush(stderr);
+  // A script that says what to expect decides the status: 0 when it all held, 1 when not.
   if (!plan.script.expectations.empty()) {
-    std::fprintf(stderr, "%s: %s: expect lines are checked by the emulator only\n", self.c_str(),
-                 plan.script.file.c_str());
+    const std::vector<std::string> failures =
+        cli::CheckExpectations(plan.script, {record, run.log, &FinalValue});
+    for (const std::string& f : failures) std::fprintf(stderr, "%s\n", f.c_str());
+    std::fflush(stderr);
+    return failures.empty() ? 0 : cli::kExitExpectation;
   }
+  std::fflush(stderr);
   if (stopped) return kExitStopped;
   return exitCode.value_or(0);
 }
