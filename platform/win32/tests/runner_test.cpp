@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/win32/desktop.h"
 #include "platform/win32/runner/runner.h"
@@ -97,6 +98,39 @@ TEST_F(ProgramKeys, TheProgramsWritesAreRecordedWithFullPathsAndTicks) {
   // The program's clock starts at --start-tick and runs in real time.
   EXPECT_GE(record.registryWrites[0].tick, 100000u);
   EXPECT_LT(record.registryWrites[0].tick, 160000u);
+}
+
+// A shown message box is in the record before it is answered (a run stopped meanwhile reports
+// it), and another thread can find its window to answer it.
+Win32Platform* g_boxBackend = nullptr;
+std::size_t g_recordedWhileShown = 0;
+bool g_answeredUnanswered = false;
+
+void CALLBACK AnswerTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  const harness::Hwnd box = g_boxBackend->shownMessageBox();
+  if (box == nullptr) return;  // not made yet: the next tick
+  ::KillTimer(nullptr, timer);
+  const HandsetRecord record = g_boxBackend->recordSnapshot();
+  g_recordedWhileShown = record.messageBoxes.size();
+  g_answeredUnanswered = !record.messageBoxes.empty() && record.messageBoxes[0].answer == 0;
+  // Posted from another thread, as the script's player does.
+  std::thread([box] { ::PostMessageW(ToHwnd(box), WM_COMMAND, IDCANCEL, 0); }).join();
+}
+
+TEST(RunnerMessageBox, RecordedWhileShownAndAnsweredThroughItsWindow) {
+  Win32Platform backend{Win32Config{}};
+  g_boxBackend = &backend;
+  EXPECT_EQ(backend.shownMessageBox(), nullptr);
+  ::SetTimer(nullptr, 0, 50, &AnswerTheBox);
+  EXPECT_EQ(backend.MessageBoxW(nullptr, u"You've just passed the test", u"Vantor", MB_OKCANCEL),
+            IDCANCEL);
+  EXPECT_EQ(g_recordedWhileShown, 1u);
+  EXPECT_TRUE(g_answeredUnanswered);
+  ASSERT_EQ(backend.record().messageBoxes.size(), 1u);
+  EXPECT_EQ(backend.record().messageBoxes[0].answer, IDCANCEL);
+  EXPECT_EQ(backend.record().messageBoxes[0].text, u"You've just passed the test");
+  EXPECT_FALSE(backend.messageBoxShown());
+  EXPECT_EQ(backend.shownMessageBox(), nullptr);
 }
 
 TEST(RunnerOutputs, AnOutputIsReplacedWholeWithNoTemporaryFileLeft) {
