@@ -104,8 +104,8 @@ std::string NativeUsage() {
          "                           the programs use are exported to it after the run\n"
          "  --screen WxH             the screen size the program is told (default\n"
          "                           320x320); the desktop's own is not changed\n"
-         "  --start-tick N           added to the tick the program sees, so that logs\n"
-         "                           line up with the emulator's\n"
+         "  --start-tick N           the tick the program sees at the start, counting\n"
+         "                           on in real time, so that logs line up\n"
          "  --until-ms N             ms allowed after the script's last line (default\n"
          "                           5000 with --keys; without either, the program runs\n"
          "                           until it ends); then the program is stopped\n"
@@ -114,11 +114,9 @@ std::string NativeUsage() {
          "  --log FILE               debug output (default standard error)\n"
          "  --screenshot FILE.png    the program's window at the end\n"
          "  --report FILE.json       JSON report of the run\n"
-         "  --chatter-ms N           a key released again within N ms chatters\n"
-         "                           (default 130)\n"
-         "  --headless               accepted and ignored: the window is a real one\n"
-         "Refused here (they need the emulated handset): --fault, --junit, --summary,\n"
-         "--scale, --keymap, --record.\n";
+         "  --chatter-ms N           accepted; no effect here (the report has no key\n"
+         "                           events)\n"
+         "  --headless               accepted; no effect here (the window is a real one)\n";
 }
 
 }  // namespace
@@ -144,8 +142,13 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
   if (program.readsCommandLine) {
     text += "  --cmdline STRING         the exact command line instead of the words\n";
   }
+  text += "  --help                   this text\n";
+  if (backend.native) {
+    text +=
+        "Refused here (they need the emulated handset): --fault, --junit, --summary,\n"
+        "--scale, --keymap, --record.\n";
+  }
   text +=
-      "  --help                   this text\n"
       "\n"
       "Key script actions: wait MS | down VK [scan=N] [repeat=N] | up VK [scan=N] [repeat=N] |\n"
       "press VK [scan=N] [hold=MS] | tap X Y | activate-other | repaint | screenshot FILE.png |\n"
