@@ -62,6 +62,9 @@ TEST(SharedRunPlan, TheNativeBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
   }
   // The default RunFiles reads no keymap: only the emulator's window has one.
   EXPECT_EQ(ErrorOf({"--keymap", "k.map"}, kEmulator), "k.map: cannot be read");
+  // A bad value is quoted printable on one line, whatever it holds.
+  EXPECT_EQ(ErrorOf({"--chatter-ms", "\x1b[2J"}, kNative),
+            "vantor: bad --chatter-ms '\\x1B[2J' (1..60000)");
   // Harmless on a real window system: accepted.
   EXPECT_EQ(ErrorOf({"--headless", "--chatter-ms", "90", "test"}, kNative), "(no error)");
 
