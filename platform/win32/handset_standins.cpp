@@ -139,6 +139,7 @@ std::int32_t Win32Platform::RegistryGetString(harness::Hkey root, const Wchar* s
 std::int32_t Win32Platform::RegistrySetDWORD(harness::Hkey root, const Wchar* subKey,
                                              const Wchar* valueName, std::uint32_t value) {
   // Like the handset's helper: it writes into an existing key only.
+  std::u16string path = keyPath(root, subKey);
   HKEY key = nullptr;
   LONG status = ::RegOpenKeyExW(ToDesktopKey(root), Wide(subKey), 0, KEY_SET_VALUE, &key);
   if (status != ERROR_SUCCESS) return status;
@@ -146,13 +147,20 @@ std::int32_t Win32Platform::RegistrySetDWORD(harness::Hkey root, const Wchar* su
   status = ::RegSetValueExW(key, Wide(valueName), 0, REG_DWORD,
                             reinterpret_cast<const BYTE*>(&data), sizeof data);
   ::RegCloseKey(key);
+  if (status == ERROR_SUCCESS) {
+    recordWrite(std::move(path), valueName, REG_DWORD, reinterpret_cast<const std::uint8_t*>(&data),
+                sizeof data);
+  }
   return status;
 }
 
 // ---- Sound, processes, events ----
 
 int Win32Platform::PlaySoundW(const Wchar* sound, harness::Hmodule module, std::uint32_t flags) {
-  ++record_.soundsPlayed;
+  {
+    const std::lock_guard<std::mutex> lock(recordMutex_);
+    ++record_.soundsPlayed;
+  }
   // The handset's sounds are not on the desktop; without SND_NODEFAULT a missing one would
   // play the desktop's default sound instead.
   return ::PlaySoundW(Wide(sound), reinterpret_cast<HMODULE>(module), flags | SND_NODEFAULT) ? 1
@@ -164,6 +172,7 @@ int Win32Platform::CreateProcessW(const Wchar* image, Wchar* commandLine, const 
   // Recorded, not run: the handset's programs (the loopback test) are not on the desktop.
   const Wchar* path = image != nullptr ? image : commandLine;
   if (path == nullptr) return 0;
+  const std::lock_guard<std::mutex> lock(recordMutex_);
   record_.processesStarted.emplace_back(path);
   return 1;
 }
@@ -185,7 +194,10 @@ int Win32Platform::EventModify(harness::Handle event, std::uint32_t function) {
   if (it == events_.end()) return 0;
   const auto desktop = reinterpret_cast<HANDLE>(event);
   if (function == handset::kEventPulse) {
-    if (it->second == kActivityEvent) ++record_.activityPulses;
+    if (it->second == kActivityEvent) {
+      const std::lock_guard<std::mutex> lock(recordMutex_);
+      ++record_.activityPulses;
+    }
     return ::PulseEvent(desktop) ? 1 : 0;
   }
   if (function == handset::kEventSet) return ::SetEvent(desktop) ? 1 : 0;
@@ -220,7 +232,18 @@ int Win32Platform::SHInitDialog(const harness::ShInitDlgInfo* info) {
 
 int Win32Platform::SHFullScreen(harness::Hwnd window, std::uint32_t state) {
   if (!::IsWindow(ToHwnd(window))) return 0;
+  const std::lock_guard<std::mutex> lock(recordMutex_);
   record_.fullScreen = state;
+  if ((state & handset::kHideTaskBar) != 0) {
+    record_.taskBarVisible = false;
+    record_.taskBarHiddenBy = FromHwnd(::GetAncestor(ToHwnd(window), GA_ROOT));
+  }
+  if ((state & handset::kShowTaskBar) != 0) {
+    record_.taskBarVisible = true;
+    record_.taskBarHiddenBy = nullptr;
+  }
+  if ((state & handset::kHideSipButton) != 0) record_.sipButtonVisible = false;
+  if ((state & handset::kShowSipButton) != 0) record_.sipButtonVisible = true;
   return 1;
 }
 
@@ -233,10 +256,14 @@ int Win32Platform::ShowMenuBar(harness::Hwnd menuBar, int show) {
 }
 
 void Win32Platform::ShellSwitch(std::uint32_t a, std::uint32_t b) {
+  const std::lock_guard<std::mutex> lock(recordMutex_);
   record_.shellSwitch = std::make_pair(a, b);
 }
 
-void Win32Platform::SystemSwitch(std::uint32_t on) { record_.systemSwitch = on; }
+void Win32Platform::SystemSwitch(std::uint32_t on) {
+  const std::lock_guard<std::mutex> lock(recordMutex_);
+  record_.systemSwitch = on;
+}
 
 int Win32Platform::RelayoutDialog(harness::Hinstance, harness::Hwnd, const Wchar*) { return 1; }
 

@@ -3,8 +3,10 @@
 #include "platform/win32/win32_platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 
+#include "platform/cli/reg_text.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/dialog_thunk.h"
 #include "platform/win32/handset_values.h"
@@ -39,7 +41,22 @@ int DesktopLongIndex(HWND window, int index) {
 }  // namespace
 
 Win32Platform::Win32Platform(Win32Config config)
-    : config_(std::move(config)), paintSlots_(new PaintSlot[kPaintSlots]) {}
+    : config_(std::move(config)),
+      startDesktopTick_(::GetTickCount()),
+      paintSlots_(new PaintSlot[kPaintSlots]) {}
+
+HandsetRecord Win32Platform::recordSnapshot() const {
+  const std::lock_guard<std::mutex> lock(recordMutex_);
+  return record_;
+}
+
+std::uint32_t Win32Platform::tick() const {
+  const DWORD now = ::GetTickCount();
+  // Unsigned arithmetic: the count wraps as the handset's does.
+  return config_.startTick
+             ? *config_.startTick + static_cast<std::uint32_t>(now - startDesktopTick_)
+             : static_cast<std::uint32_t>(now);
+}
 
 Win32Platform::~Win32Platform() = default;
 
@@ -48,6 +65,53 @@ harness::Hinstance Win32Platform::programInstance() {
 }
 
 // ---- Registry ----
+
+namespace {
+
+// The full path of a key below a predefined root or an open key of the program's, as the
+// emulator's record names it; empty when the key is neither.
+std::u16string KeyPath(harness::Hkey key,
+                       const std::vector<std::pair<harness::Hkey, std::u16string>>& openKeys,
+                       const Wchar* subKey) {
+  std::u16string base;
+  const auto value = reinterpret_cast<std::uintptr_t>(key);
+  for (const cli::RegRoot& root : cli::kRegRoots) {
+    if (value == root.handle) base = root.longName;
+  }
+  for (const auto& [handle, path] : openKeys) {
+    if (handle == key) base = path;
+  }
+  if (base.empty()) return base;
+  std::u16string_view sub = subKey != nullptr ? std::u16string_view(subKey) : u"";
+  while (!sub.empty() && sub.front() == u'\\') sub.remove_prefix(1);
+  if (!sub.empty()) base += u"\\" + std::u16string(sub);
+  return base;
+}
+
+}  // namespace
+
+std::u16string Win32Platform::keyPath(harness::Hkey key, const Wchar* subKey) const {
+  return KeyPath(key, openKeys_, subKey);
+}
+
+void Win32Platform::recordWrite(std::u16string key, const Wchar* name, std::uint32_t type,
+                                const std::uint8_t* data, std::uint32_t size) {
+  if (key.empty() || data == nullptr) return;
+  RegistryWriteRecord write{tick(), std::move(key), name != nullptr ? name : u"", {}};
+  if (type == REG_DWORD && size == 4) {
+    write.value = static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16) |
+                                             (static_cast<std::uint32_t>(data[3]) << 24));
+  } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    std::u16string text(size / 2, u'\0');
+    std::copy_n(data, text.size() * 2, reinterpret_cast<std::uint8_t*>(text.data()));
+    text.resize(std::min(text.size(), text.find(u'\0')));
+    write.value = std::move(text);
+  } else {
+    return;  // the programs write DWORDs and strings only; the report has no other kind
+  }
+  const std::lock_guard<std::mutex> lock(recordMutex_);
+  record_.registryWrites.push_back(std::move(write));
+}
 
 std::int32_t Win32Platform::RegCreateKeyExW(harness::Hkey root, const Wchar* subKey,
                                             std::uint32_t reserved, const Wchar* keyClass,
@@ -62,6 +126,10 @@ std::int32_t Win32Platform::RegCreateKeyExW(harness::Hkey root, const Wchar* sub
   if (status == ERROR_SUCCESS) {
     if (result != nullptr) *result = reinterpret_cast<harness::Hkey>(key);
     if (disposition != nullptr) *disposition = created;
+    const auto handle = reinterpret_cast<harness::Hkey>(key);
+    std::u16string path = KeyPath(root, openKeys_, subKey);
+    std::erase_if(openKeys_, [&](const auto& k) { return k.first == handle; });
+    openKeys_.emplace_back(handle, std::move(path));
   }
   return status;
 }
@@ -69,16 +137,20 @@ std::int32_t Win32Platform::RegCreateKeyExW(harness::Hkey root, const Wchar* sub
 std::int32_t Win32Platform::RegSetValueExW(harness::Hkey key, const Wchar* valueName,
                                            std::uint32_t reserved, std::uint32_t type,
                                            const std::uint8_t* data, std::uint32_t size) {
-  return ::RegSetValueExW(ToDesktopKey(key), Wide(valueName), reserved, type, data, size);
+  const LONG status =
+      ::RegSetValueExW(ToDesktopKey(key), Wide(valueName), reserved, type, data, size);
+  if (status == ERROR_SUCCESS) recordWrite(keyPath(key, nullptr), valueName, type, data, size);
+  return status;
 }
 
 std::int32_t Win32Platform::RegCloseKey(harness::Hkey key) {
+  std::erase_if(openKeys_, [&](const auto& k) { return k.first == key; });
   return ::RegCloseKey(ToDesktopKey(key));
 }
 
 // ---- Time and debug output ----
 
-std::uint32_t Win32Platform::GetTickCount() { return ::GetTickCount(); }
+std::uint32_t Win32Platform::GetTickCount() { return tick(); }
 
 void Win32Platform::DebugOutput(const Wchar* text) {
   if (text == nullptr) return;
@@ -265,19 +337,67 @@ harness::Hwnd Win32Platform::GetDlgItem(harness::Hwnd dialog, int id) {
   return FromHwnd(::GetDlgItem(ToHwnd(dialog), id));
 }
 
+namespace {
+
+// The message box's own window, caught as the first top-level dialog its thread creates once the
+// box is asked for (the thread may make others first, an input method's), so that another
+// thread can answer it.
+std::atomic<HWND> g_newBox{nullptr};
+
+LRESULT CALLBACK CatchMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && g_newBox.load() == nullptr) {
+    const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+    const wchar_t* className = create->lpcs->lpszClass;
+    const bool dialog = IS_INTRESOURCE(className)
+                            ? reinterpret_cast<std::uintptr_t>(className) == 0x8002  // WC_DIALOG
+                            : std::wstring_view(className) == L"#32770";
+    if (dialog && (create->lpcs->style & WS_CHILD) == 0) {
+      g_newBox = reinterpret_cast<HWND>(wParam);
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
 int Win32Platform::MessageBoxW(harness::Hwnd owner, const Wchar* text, const Wchar* caption,
                                std::uint32_t type) {
+  std::size_t index = 0;
+  {
+    // Recorded while it is shown (unanswered), as the emulator does: a run stopped meanwhile
+    // reports it.
+    const std::lock_guard<std::mutex> lock(recordMutex_);
+    index = record_.messageBoxes.size();
+    record_.messageBoxes.push_back(
+        {tick(), caption != nullptr ? caption : u"", text != nullptr ? text : u"", 0});
+  }
+  g_newBox = nullptr;
+  const HHOOK catcher =
+      ::SetWindowsHookExW(WH_CBT, &CatchMessageBox, nullptr, ::GetCurrentThreadId());
+  ++messageBoxes_;
   const int answer = ::MessageBoxW(ToHwnd(owner), Wide(text), Wide(caption), type);
-  record_.messageBoxes.push_back({caption != nullptr ? caption : u"", text != nullptr ? text : u"",
-                                  answer == IDOK || answer == IDCANCEL ? answer : 0});
+  --messageBoxes_;
+  if (catcher != nullptr) ::UnhookWindowsHookEx(catcher);
+  g_newBox = nullptr;
+  const std::lock_guard<std::mutex> lock(recordMutex_);
+  record_.messageBoxes[index].answer = answer == IDOK || answer == IDCANCEL ? answer : 0;
   return answer;
+}
+
+harness::Hwnd Win32Platform::shownMessageBox() const {
+  if (messageBoxes_.load() == 0) return nullptr;
+  const HWND box = g_newBox.load();
+  return box != nullptr && ::IsWindow(box) ? FromHwnd(box) : nullptr;
 }
 
 // ---- Messages ----
 
 int Win32Platform::GetMessageW(harness::Msg* msg, harness::Hwnd window, std::uint32_t filterMin,
                                std::uint32_t filterMax) {
-  return ::GetMessageW(ToMsg(msg), ToHwnd(window), filterMin, filterMax);
+  waiting_ = true;
+  const int result = ::GetMessageW(ToMsg(msg), ToHwnd(window), filterMin, filterMax);
+  waiting_ = false;
+  return result;
 }
 
 int Win32Platform::PeekMessageW(harness::Msg* msg, harness::Hwnd window, std::uint32_t filterMin,

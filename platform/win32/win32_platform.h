@@ -7,13 +7,16 @@
 // handset's constants.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "harness/platform.h"
@@ -27,15 +30,28 @@ struct Win32Config {
   // Debug output lines as the program writes them (UTF-16, with their CR LF); also sent to the
   // desktop's debugger output.
   std::function<void(std::u16string_view line)> debugSink;
+  // The tick the program sees at the start (--start-tick), counting on in real time; none: the
+  // desktop's own tick count.
+  std::optional<std::uint32_t> startTick;
 };
 
 struct MessageBoxRecord {
+  std::uint32_t tick = 0;
   std::u16string caption;
   std::u16string text;
   int answer = 0;  // 1 OK, 2 Cancel, 0 when the box went away unanswered
 };
 
-// What the handset-only operations were asked to do (named as in the emulator's record).
+// A registry value the program wrote and the desktop took.
+struct RegistryWriteRecord {
+  std::uint32_t tick = 0;
+  std::u16string key;  // full path, root's long name first
+  std::u16string name;
+  std::variant<std::uint32_t, std::u16string> value;  // DWORD or string; other types as bytes' text
+};
+
+// What the handset-only operations were asked to do (named as in the emulator's record), and
+// the program's registry writes.
 struct HandsetRecord {
   std::vector<std::u16string> processesStarted;  // image paths, in order; none is run
   int soundsPlayed = 0;
@@ -43,7 +59,14 @@ struct HandsetRecord {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> shellSwitch;  // last call
   std::optional<std::uint32_t> systemSwitch;                           // last call
   std::optional<std::uint32_t> fullScreen;                             // last SHFullScreen state
+  // The shell's bars as SHFullScreen's calls would have left them on the handset (the desktop
+  // has neither): shown at the start, hidden and shown by the state's flags.
+  bool taskBarVisible = true;
+  bool sipButtonVisible = true;
+  // The top-level window that hid the task bar: the task bar comes back when it is destroyed.
+  harness::Hwnd taskBarHiddenBy = nullptr;
   std::vector<MessageBoxRecord> messageBoxes;
+  std::vector<RegistryWriteRecord> registryWrites;
 };
 
 class Win32Platform : public harness::Platform {
@@ -51,7 +74,15 @@ class Win32Platform : public harness::Platform {
   explicit Win32Platform(Win32Config config);
   ~Win32Platform() override;
 
+  // Read on the program's thread; recordSnapshot() from any other (the run's stop).
   const HandsetRecord& record() const { return record_; }
+  HandsetRecord recordSnapshot() const;
+  // Whether the program waits for a message in GetMessageW now, and whether a message box of
+  // its is shown: the moments a run may be stopped or a box answered from another thread.
+  bool programWaiting() const { return waiting_.load(); }
+  bool messageBoxShown() const { return messageBoxes_.load() > 0; }
+  // The shown message box's window, once it exists; null otherwise.
+  harness::Hwnd shownMessageBox() const;
   // The program's module: what the programs get as their instance.
   static harness::Hinstance programInstance();
 
@@ -195,8 +226,19 @@ class Win32Platform : public harness::Platform {
     std::uint32_t size = 0;
   };
 
+  std::uint32_t tick() const;
+  std::u16string keyPath(harness::Hkey key, const harness::Wchar* subKey) const;
+  void recordWrite(std::u16string key, const harness::Wchar* name, std::uint32_t type,
+                   const std::uint8_t* data, std::uint32_t size);
+
   Win32Config config_;
+  std::uint32_t startDesktopTick_ = 0;
+  mutable std::mutex recordMutex_;
   HandsetRecord record_;
+  // Open keys the program created, by handle, with their full paths (for the write records).
+  std::vector<std::pair<harness::Hkey, std::u16string>> openKeys_;
+  std::atomic<bool> waiting_{false};
+  std::atomic<int> messageBoxes_{0};
   std::vector<LoadedResource> loadedResources_;
   std::vector<std::pair<harness::Handle, std::u16string>> events_;
   std::unique_ptr<PaintSlot[]> paintSlots_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/cli/run_plan.h"
 #include "platform/emu/device.h"
 
 namespace emu {
@@ -56,7 +57,7 @@ struct RunDiagnostics {
   std::optional<std::uint32_t> timeToPassMs;
 };
 
-inline constexpr std::uint32_t kDefaultChatterMs = 130;
+using cli::kDefaultChatterMs;
 
 // A key for people: "Q (0x51)", "UP (0x26)", "slot 12 (0x41)".
 std::string KeyTitle(const InspectedKey& key);

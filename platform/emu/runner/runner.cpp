@@ -57,9 +57,11 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   // events arrive, so that a window session replays headless tick for tick.
   config.clock = ClockMode::Virtual;
   config.startTick = plan.startTick;
-  config.foreignWindows = plan.foreignWindows;
+  for (const cli::ForeignWindowOption& w : plan.foreignWindows) {
+    config.foreignWindows.push_back({w.className, w.title});
+  }
   config.resources = program.resources;
-  config.faults = plan.faults;
+  config.faults = ToDeviceFaults(plan.faults);
   Device device(config);
   // A device that cannot hold the program is refused before any file is touched.
   for (const HostFault& fault : device.faults()) {

@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/cli/expectations.h"
 #include "platform/cli/key_script.h"
+#include "platform/cli/run_plan.h"
+#include "platform/cli/run_report.h"
 #include "platform/cli/usage_error.h"
 #include "platform/emu/device.h"
 #include "platform/emu/pixels.h"
@@ -45,51 +48,23 @@ struct ProgramSpec {
 // The whole executable: returns the process's exit status.
 int RunnerMain(int argc, char** argv, const ProgramSpec& program);
 
-// How long a run waits for another run that holds its --registry file.
-inline constexpr std::uint32_t kRegistryWaitMs = 10000;
-
-// Exit statuses besides the program's own exit code.
-inline constexpr int kExitUsage = 2;        // bad options, script or .reg file
-inline constexpr int kExitStopped = 3;      // still running at --until-ms
-inline constexpr int kExitExpectation = 1;  // an expect line of the key script did not hold
-
 // The shared command line's names, as the emulator's runner uses them.
 using cli::ActionKind;
 using cli::Expectation;
 using cli::ExpectedValue;
 using cli::ExpectKind;
+using cli::kExitExpectation;
+using cli::kExitStopped;
+using cli::kExitUsage;
 using cli::KeyScript;
+using cli::kRegistryWaitMs;
 using cli::ParseKeyScript;
 using cli::ScriptAction;
 using cli::UsageError;
 
-struct RunPlan {
-  bool help = false;
-  bool headless = false;
-  std::u16string commandLine;
-  KeyScript script;                                // empty without --keys
-  std::string profileFile;                         // empty: none
-  std::string profileText;                         // its bytes, already validated
-  std::string registryFile;                        // empty: the registry lives in memory only
-  std::optional<std::string> registryText;         // the file's bytes when it existed, validated
-  std::uint32_t registryWaitMs = kRegistryWaitMs;  // for another run holding registryFile
-  int screenWidth = 320;
-  int screenHeight = 320;
-  std::uint32_t startTick = 100000;
-  std::uint32_t untilMs = 5000;
-  std::vector<ForeignWindow> foreignWindows;
-  std::string logFile;  // empty: standard error
-  std::string screenshotFile;
-  std::string reportFile;
-  DeviceFaults faults;  // --fault NAME, repeatable
-  std::uint32_t chatterMs = kDefaultChatterMs;
-  bool summary = false;   // --summary: a short text summary on standard output
-  std::string junitFile;  // --junit FILE
-  // The window (without --headless).
-  bool untilMsGiven = false;     // a window runs until it is closed unless --until-ms is given
-  int scale = 0;                 // --scale; 0: the largest that fits the desktop, at most 3
+// The shared plan, with the window's keymap read (--keymap).
+struct RunPlan : cli::RunPlan {
   std::optional<Keymap> keymap;  // --keymap; the default keymap without it
-  std::string recordFile;        // --record: the session as a key script
 };
 
 // args are the arguments after the executable's name.
@@ -128,9 +103,9 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
 
 std::string ReportJson(const RunOutcome& outcome);
 
-// The device a run had, for names and summaries: "320x320", with the profile's name and the
-// faults when given ("240x400 german no-sound").
-std::string DeviceName(const RunPlan& plan);
+using cli::DeviceName;
+// The handset's faults of the plan.
+DeviceFaults ToDeviceFaults(const cli::Faults& faults);
 // JUnit XML of the run: one testsuite named after the program and device, with a test case per
 // key, the harness flags and the exit; for a script with expect lines, one per expect line,
 // the scenario's own verdict.
@@ -141,14 +116,13 @@ std::string SummaryText(const RunPlan& plan, const RunOutcome& outcome);
 // script's line ("keys.txt:12: expect passed: ..."); empty when all hold.
 std::vector<std::string> CheckExpectations(const KeyScript& script, const RunOutcome& outcome);
 // Each expect line with why it does not hold (empty when it does), in script order.
-struct ExpectationResult {
-  const Expectation* expectation;
-  std::string problem;
-};
+using cli::ExpectationResult;
 std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const RunOutcome& outcome);
 // Registry key paths and value names are equal without regard to ASCII case.
-bool SameRegistryText(std::u16string_view a, std::u16string_view b);
+using cli::SameRegistryText;
+// The run as the shared report and checks see it.
+cli::RunRecord ToRunRecord(const RunOutcome& outcome);
 
 // Writes the log file (when --log was given), the report, the JUnit file and the final
 // screenshot, each replaced atomically. Throws std::runtime_error naming the file that could not

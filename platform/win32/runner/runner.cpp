@@ -1,14 +1,31 @@
-// The Windows executables' run: options, the backend, the foreign windows, the stop, the log.
+// The Windows executables' run: the shared command line, the registry prepared, the foreign
+// windows, the program on this thread, the key script played on a second one, the outputs.
+//
+// The stop at --until-ms: the emulator freezes a program that waits for a message and writes
+// what it saw; a native run does the same from the player's thread. It waits until the program
+// waits in GetMessageW (or in a message box), writes every output from there, and ends the
+// process. No program frame is unwound or re-entered: ending the program's message loops
+// instead would run its exit path (flags written, "Return To PLWMain"), which a stopped run on
+// the handset never does.
 #include "platform/win32/runner/runner.h"
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "harness/wide_text.h"
+#include "platform/cli/expectations.h"
+#include "platform/cli/reg_text.h"
+#include "platform/cli/run_report.h"
 #include "platform/win32/desktop.h"
+#include "platform/win32/input_injection.h"
+#include "platform/win32/runner/screenshot.h"
 #include "platform/win32/win32_platform.h"
 
 #include <shellapi.h>
@@ -17,31 +34,52 @@ namespace win32 {
 
 namespace {
 
-// The log file, written line by line so that a stopped run keeps every line written before.
-std::FILE* g_log = nullptr;
+constexpr cli::Backend kNative{"the desktop's window system", true};
+// How long an `answer` line waits for the message box to be shown, and the stop for the
+// program to wait for a message: the desktop runs in real time.
+constexpr DWORD kSettleMs = 2000;
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  const ProgramSpec* program = nullptr;
+  cli::RunPlan plan;
+  Win32Platform* backend = nullptr;
+  DWORD programThread = 0;
+  std::vector<HWND> foreignWindows;
+  HANDLE ended = nullptr;  // set when the program's entry has returned
+  std::mutex logMutex;     // the log, and the outputs once the run is finishing
+  std::string log;
+  std::atomic<bool> finishing{false};
+};
+
+Run* g_run = nullptr;
 
 void WriteLogLine(std::u16string_view line) {
-  if (g_log == nullptr) return;
-  const std::string bytes = harness::Utf16ToUtf8(line);
-  std::fwrite(bytes.data(), 1, bytes.size(), g_log);
-  std::fflush(g_log);
-}
-
-// --until-ms: a thread timer, so that whatever message loop runs (the program's, a message
-// box's) delivers it.
-void CALLBACK StopRun(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_log != nullptr) std::fflush(g_log);
-  std::fflush(stderr);
-  ::ExitProcess(kExitStopped);
+  Run& run = *g_run;
+  const std::lock_guard<std::mutex> lock(run.logMutex);
+  const std::size_t start = run.log.size();
+  run.log += harness::Utf16ToUtf8(line);
+  if (run.plan.logFile.empty()) {
+    std::fwrite(run.log.data() + start, 1, run.log.size() - start, stderr);
+    std::fflush(stderr);
+  }
 }
 
 LRESULT CALLBACK ForeignWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Another program's top-level window, as the harness would have it on the handset.
-bool CreateForeignWindow(const ForeignWindow& window) {
+// Another program's top-level window, as the harness would have it on the handset. The
+// handset's dialog class is the desktop's #32770, as FindWindowW translates it: another
+// program's dialog (a first instance) is a real one.
+HWND CreateForeignWindow(const cli::ForeignWindowOption& window) {
   const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  const wchar_t* title = reinterpret_cast<const wchar_t*>(window.title.c_str());
+  if (window.className == u"Dialog") {
+    return ::CreateWindowExW(0, L"#32770", title, WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 240,
+                             160, nullptr, nullptr, module, nullptr);
+  }
   const wchar_t* className = reinterpret_cast<const wchar_t*>(window.className.c_str());
   WNDCLASSW info{};
   if (!::GetClassInfoW(module, className, &info)) {
@@ -49,11 +87,10 @@ bool CreateForeignWindow(const ForeignWindow& window) {
     info.hInstance = module;
     info.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     info.lpszClassName = className;
-    if (::RegisterClassW(&info) == 0) return false;
+    if (::RegisterClassW(&info) == 0) return nullptr;
   }
-  return ::CreateWindowExW(0, className, reinterpret_cast<const wchar_t*>(window.title.c_str()),
-                           WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 160, nullptr, nullptr,
-                           module, nullptr) != nullptr;
+  return ::CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 160,
+                           nullptr, nullptr, module, nullptr);
 }
 
 // The arguments as UTF-8, whatever the desktop's code page (main's argv is in the latter).
@@ -69,53 +106,388 @@ std::vector<std::string> Arguments() {
   return args;
 }
 
+// The program's own top-level window: shown, unowned, not one of the run's foreign windows.
+HWND ProgramWindow(const Run& run) {
+  struct Search {
+    const Run* run;
+    HWND found;
+  } search{&run, nullptr};
+  ::EnumThreadWindows(
+      run.programThread,
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (!::IsWindowVisible(window) || ::GetWindow(window, GW_OWNER) != nullptr) return TRUE;
+        for (HWND foreign : s->run->foreignWindows) {
+          if (foreign == window) return TRUE;
+        }
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A window's class and title without a message to its thread (the program may be stopped); the
+// desktop's dialog class answers to the handset's name.
+std::pair<std::u16string, std::u16string> WindowNames(HWND window) {
+  wchar_t name[256] = {};
+  ::GetClassNameW(window, name, 256);
+  std::u16string className(reinterpret_cast<const char16_t*>(name));
+  if (className == u"#32770") className = u"Dialog";
+  wchar_t title[512] = {};
+  ::InternalGetWindowText(window, title, 512);
+  return {className, std::u16string(reinterpret_cast<const char16_t*>(title))};
+}
+
+cli::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode) {
+  const HandsetRecord r = run.backend->recordSnapshot();
+  cli::RunRecord record;
+  record.exited = !stopped;
+  record.exitCode = exitCode;
+  record.stopped = stopped;
+  record.endTick = run.backend->GetTickCount();
+  if (const HWND foreground = ::GetForegroundWindow(); foreground != nullptr) {
+    record.foreground = WindowNames(foreground);
+  }
+  record.processesStarted = r.processesStarted;
+  record.soundsPlayed = r.soundsPlayed;
+  record.activityPulses = r.activityPulses;
+  record.taskBarVisible =
+      r.taskBarVisible || (r.taskBarHiddenBy != nullptr && !::IsWindow(ToHwnd(r.taskBarHiddenBy)));
+  record.sipButtonVisible = r.sipButtonVisible;
+  record.shellSwitch = r.shellSwitch;
+  record.systemSwitch = r.systemSwitch;
+  for (const RegistryWriteRecord& w : r.registryWrites) {
+    record.registryWrites.push_back({w.tick, w.key, w.name, w.value});
+  }
+  for (const MessageBoxRecord& m : r.messageBoxes) {
+    record.messageBoxes.push_back(
+        {m.tick, m.caption, m.text, m.answer != 0 ? std::optional<int>(m.answer) : std::nullopt});
+  }
+  if (run.program->keys) record.keys = run.program->keys();
+  return record;
+}
+
+// A value of the desktop's registry at the end, for the script's expect lines.
+cli::RegistryValueRead FinalValue(const std::u16string& key, const std::u16string& name) {
+  const std::size_t slash = key.find(u'\\');
+  HKEY root = nullptr;
+  for (const cli::RegRoot& r : cli::kRegRoots) {
+    if (cli::SameRegistryText(key.substr(0, slash), r.longName)) {
+      root =
+          reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(r.handle)));
+    }
+  }
+  if (root == nullptr) return std::nullopt;
+  const std::u16string subKey = slash == std::u16string::npos ? u"" : key.substr(slash + 1);
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExW(root, reinterpret_cast<const wchar_t*>(subKey.c_str()), 0, KEY_QUERY_VALUE,
+                      &opened) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  DWORD type = 0;
+  DWORD size = 0;
+  std::vector<BYTE> data;
+  LONG status = ::RegQueryValueExW(opened, reinterpret_cast<const wchar_t*>(name.c_str()), nullptr,
+                                   &type, nullptr, &size);
+  if (status == ERROR_SUCCESS) {
+    data.resize(size);
+    status = ::RegQueryValueExW(opened, reinterpret_cast<const wchar_t*>(name.c_str()), nullptr,
+                                &type, data.data(), &size);
+  }
+  ::RegCloseKey(opened);
+  if (status != ERROR_SUCCESS) return std::nullopt;
+  if (type == REG_DWORD && size == 4) {
+    return static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16) |
+                                      (static_cast<std::uint32_t>(data[3]) << 24));
+  }
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
+  std::u16string text(size / 2, u'\0');
+  std::copy_n(data.data(), text.size() * 2, reinterpret_cast<BYTE*>(text.data()));
+  text.resize(std::min(text.size(), text.find(u'\0')));
+  return text;
+}
+
+// Writes the outputs once the run is over (stopped or ended) and checks the script's expect
+// lines; returns the exit status. Called with the log locked, so that no line joins the log
+// after it is written.
+int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
+  const cli::RunPlan& plan = run.plan;
+  const std::string self = run.program->name;
+  const cli::RunRecord record = Record(run, stopped, exitCode);
+  std::string problem;
+  const auto write = [&](const std::string& file, const std::string& bytes) {
+    if (ReplaceOutputFile(file, bytes, &problem)) return true;
+    std::fprintf(stderr, "%s: %s: %s\n", self.c_str(), file.c_str(), problem.c_str());
+    return false;
+  };
+  if (!plan.logFile.empty() && !write(plan.logFile, run.log)) return kExitUsage;
+  if (!plan.reportFile.empty() && !write(plan.reportFile, cli::ReportJson(record))) {
+    return kExitUsage;
+  }
+  if (!plan.registryFile.empty() && !write(plan.registryFile, ExportProgramKeys())) {
+    return kExitUsage;
+  }
+  if (!plan.screenshotFile.empty() &&
+      !WriteScreenshot(ProgramWindow(run), plan.screenWidth, plan.screenHeight, plan.screenshotFile,
+                       &problem)) {
+    std::fprintf(stderr, "%s: %s: %s\n", self.c_str(), plan.screenshotFile.c_str(),
+                 problem.c_str());
+    return kExitUsage;
+  }
+  // A script that says what to expect decides the status: 0 when it all held, 1 when not.
+  if (!plan.script.expectations.empty()) {
+    const std::vector<std::string> failures =
+        cli::CheckExpectations(plan.script, {record, run.log, &FinalValue});
+    for (const std::string& f : failures) std::fprintf(stderr, "%s\n", f.c_str());
+    std::fflush(stderr);
+    return failures.empty() ? 0 : cli::kExitExpectation;
+  }
+  std::fflush(stderr);
+  if (stopped) return kExitStopped;
+  return exitCode.value_or(0);
+}
+
+// ---- The key script, played on its own thread in real time ----
+
+class Player {
+ public:
+  explicit Player(Run& run) : run_(run) {}
+
+  void operator()() {
+    // Actions start once the program waits for input, as on the handset.
+    if (!waitFor([&] { return run_.backend->programWaiting(); }, INFINITE)) return;
+    Clock::time_point due = Clock::now();
+    for (const cli::ScriptAction& a : run_.plan.script.actions) {
+      if (!perform(a, due)) return;
+    }
+    // --until-ms after the last action (with a script 5000 unless given); without a script only
+    // when given.
+    if (run_.plan.script.actions.empty() && !run_.plan.untilMsGiven) return;
+    due = Clock::now() + std::chrono::milliseconds(run_.plan.untilMs);
+    if (!sleepUntil(due)) return;
+    stop(std::string());
+  }
+
+ private:
+  // Waits until due, handling the messages of this thread's own window (activate-other's);
+  // false when the program ended first.
+  bool sleepUntil(Clock::time_point due) {
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+      const DWORD wait = ::MsgWaitForMultipleObjects(
+          1, &run_.ended, FALSE, left > 0 ? static_cast<DWORD>(left) : 0, QS_ALLINPUT);
+      if (wait == WAIT_OBJECT_0) return false;
+      MSG msg;
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+      if (left <= 0) return true;
+    }
+  }
+
+  // Polls a condition about the program; false when the program ended or timeoutMs passed.
+  template <class Condition>
+  bool waitFor(Condition condition, DWORD timeoutMs) {
+    const Clock::time_point start = Clock::now();
+    while (!condition()) {
+      if (::WaitForSingleObject(run_.ended, 1) == WAIT_OBJECT_0) return false;
+      if (timeoutMs != INFINITE && Clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
+        return false;
+      }
+    }
+    return ::WaitForSingleObject(run_.ended, 0) != WAIT_OBJECT_0;
+  }
+
+  bool key(const cli::ScriptAction& a, bool up) {
+    KeyStroke stroke;
+    stroke.vk = a.vk;
+    stroke.scan = a.scan;
+    stroke.up = up;
+    stroke.repeat = a.repeat;
+    return InjectKey(stroke);
+  }
+
+  // Carries out one action; false when the run is over (the program ended, or a line failed).
+  bool perform(const cli::ScriptAction& a, Clock::time_point& due) {
+    const std::string where = run_.plan.script.file + ":" + std::to_string(a.line) + ": ";
+    switch (a.kind) {
+      case cli::ActionKind::Wait:
+        due += std::chrono::milliseconds(a.ms);
+        return sleepUntil(due);
+      case cli::ActionKind::Down:
+      case cli::ActionKind::Up:
+        if (!key(a, a.kind == cli::ActionKind::Up)) return fail(where + "the key was not taken");
+        break;
+      case cli::ActionKind::Press:
+        if (!key(a, false)) return fail(where + "the key was not taken");
+        due += std::chrono::milliseconds(a.ms);
+        if (!sleepUntil(due)) return false;
+        if (!key(a, true)) return fail(where + "the key was not taken");
+        break;
+      case cli::ActionKind::Tap: {
+        const HWND window = ProgramWindow(run_);
+        // The handset's screen is the desktop's top left corner, where the program puts itself.
+        POINT point{a.x, a.y};
+        if (window == nullptr || !::ScreenToClient(window, &point) ||
+            !ClickAt(FromHwnd(window), point.x, point.y)) {
+          return fail(where + "tap: the program has no window to tap");
+        }
+        break;
+      }
+      case cli::ActionKind::ActivateOther:
+        if (ActivateOtherWindow() == nullptr) {
+          return fail(where + "activate-other: the window could not be made");
+        }
+        break;
+      case cli::ActionKind::Repaint:
+        ::EnumThreadWindows(
+            run_.programThread,
+            [](HWND window, LPARAM) -> BOOL {
+              ::RedrawWindow(window, nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+              return TRUE;
+            },
+            0);
+        break;
+      case cli::ActionKind::Screenshot: {
+        // What the program has drawn once it waits again.
+        if (!waitFor([&] { return run_.backend->programWaiting(); }, kSettleMs)) {
+          if (::WaitForSingleObject(run_.ended, 0) == WAIT_OBJECT_0) return false;
+        }
+        std::string problem;
+        if (!WriteScreenshot(ProgramWindow(run_), run_.plan.screenWidth, run_.plan.screenHeight,
+                             a.path, &problem)) {
+          return fail(where + "screenshot " + a.path + ": " + problem);
+        }
+        break;
+      }
+      case cli::ActionKind::Answer: {
+        if (!waitFor([&] { return run_.backend->shownMessageBox() != nullptr; }, kSettleMs)) {
+          if (::WaitForSingleObject(run_.ended, 0) == WAIT_OBJECT_0) return false;
+          return fail(where + "answer: no message box is shown");
+        }
+        // Posted, so that this thread never waits on the program's.
+        if (!::PostMessageW(ToHwnd(run_.backend->shownMessageBox()), WM_COMMAND,
+                            MAKEWPARAM(a.answer == 1 ? IDOK : IDCANCEL, BN_CLICKED), 0)) {
+          return fail(where + "answer: the message box could not be answered");
+        }
+        break;
+      }
+    }
+    return true;
+  }
+
+  bool fail(const std::string& problem) {
+    stop(problem);
+    return false;
+  }
+
+  // Ends the run from this thread: once the program waits (or the settle time has passed), the
+  // outputs are written (not after a failed line: status 2, nothing written, as the emulator)
+  // and the process ends. Returns only when the program ended first.
+  void stop(const std::string& problem) {
+    waitFor([&] { return run_.backend->programWaiting() || run_.backend->messageBoxShown(); },
+            kSettleMs);
+    if (::WaitForSingleObject(run_.ended, 0) == WAIT_OBJECT_0) return;
+    if (run_.finishing.exchange(true)) return;
+    run_.logMutex.lock();  // held until the process ends: the log is complete as written
+    int status = kExitUsage;
+    if (problem.empty()) {
+      status = WriteOutputs(run_, true, std::nullopt);
+    } else {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+    }
+    std::fflush(stderr);
+    std::fflush(stdout);
+    ::ExitProcess(static_cast<UINT>(status));
+  }
+
+  Run& run_;
+};
+
 }  // namespace
+
+void ListMissingKeys(cli::RecordedKeys& keys) {
+  for (const cli::RecordedKey& k : keys.keys) {
+    const bool counted = k.count ? *k.count != 0 : k.pressed.value_or(false);
+    if (!counted) keys.missing.push_back(k.name);
+    if (k.count == 2u) keys.doublePressed.push_back(k.name);
+  }
+}
+
+std::string UsageText(const ProgramSpec& program) {
+  return cli::UsageText({program.name, program.readsCommandLine}, kNative);
+}
+
+cli::RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& program) {
+  DesktopFiles files;
+  return cli::ParseRunPlan(args, {program.name, program.readsCommandLine}, kNative, files);
+}
 
 int RunnerMain(int, char**, const ProgramSpec& program) {
   // Debug lines carry their own CR LF: no translation on the way out.
   _setmode(_fileno(stderr), _O_BINARY);
-  RunOptions options;
+  static Run run;
+  run.program = &program;
   try {
-    options = ParseRunOptions(Arguments(), program);
+    run.plan = ParseRunPlan(Arguments(), program);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return kExitUsage;
   }
-  if (options.help) {
+  const cli::RunPlan& plan = run.plan;
+  if (plan.help) {
     std::fputs(UsageText(program).c_str(), stdout);
     return 0;
   }
-  for (const ForeignWindow& window : options.foreignWindows) {
-    if (!CreateForeignWindow(window)) {
+  // The stored registry first, then the device's settings over it, as the emulator merges them.
+  try {
+    if (plan.registryText && !plan.registryText->empty()) {
+      ApplyRegText(*plan.registryText, plan.registryFile);
+    }
+    if (!plan.profileFile.empty()) ApplyRegText(plan.profileText, plan.profileFile);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "%s: %s\n", program.name, e.what());
+    return kExitUsage;
+  }
+  for (const cli::ForeignWindowOption& window : plan.foreignWindows) {
+    const HWND created = CreateForeignWindow(window);
+    if (created == nullptr) {
       std::fprintf(stderr, "%s: --foreign-window %s: the window could not be created\n",
                    program.name, harness::Utf16ToUtf8(window.className).c_str());
       return kExitUsage;
     }
+    run.foreignWindows.push_back(created);
   }
 
-  if (!options.logFile.empty()) {
-    const std::u16string path = harness::Utf8ToUtf16(options.logFile);
-    g_log = ::_wfopen(reinterpret_cast<const wchar_t*>(path.c_str()), L"wb");
-    if (g_log == nullptr) {
-      std::fprintf(stderr, "%s: --log %s: cannot be written\n", program.name,
-                   options.logFile.c_str());
-      return kExitUsage;
-    }
-  } else {
-    g_log = stderr;
-  }
   Win32Config config;
-  config.screenWidth = options.screenWidth;
-  config.screenHeight = options.screenHeight;
+  config.screenWidth = plan.screenWidth;
+  config.screenHeight = plan.screenHeight;
   config.debugSink = &WriteLogLine;
+  if (plan.startTickGiven) config.startTick = plan.startTick;
   Win32Platform backend(config);
+  run.backend = &backend;
+  run.programThread = ::GetCurrentThreadId();
+  run.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_run = &run;
   harness::SetPlatform(&backend);
-  if (options.untilMs) ::SetTimer(nullptr, 0, *options.untilMs, &StopRun);
-  const int exitCode = program.entry(Win32Platform::programInstance(), options.commandLine);
+
+  std::thread player;
+  if (!plan.script.actions.empty() || plan.untilMsGiven) player = std::thread(Player(run));
+  const int exitCode = program.entry(Win32Platform::programInstance(), plan.commandLine);
+  ::SetEvent(run.ended);
+  if (run.finishing.exchange(true)) {
+    // The player is ending the run (it saw the program waiting just before it returned).
+    for (;;) ::Sleep(INFINITE);
+  }
+  if (player.joinable()) player.join();
+  int status = 0;
+  {
+    const std::lock_guard<std::mutex> lock(run.logMutex);
+    status = WriteOutputs(run, false, exitCode);
+  }
   harness::SetPlatform(nullptr);
-  if (g_log != nullptr && g_log != stderr) std::fclose(g_log);
-  g_log = nullptr;
-  return exitCode;
+  return status;
 }
 
 }  // namespace win32

@@ -1,19 +1,16 @@
-// The Windows executables' entry: a small command line, the backend installed as the platform,
-// the program run on the real window system, its debug lines written to the log.
-//
-// ParseRunOptions is the one place that reads the command line, so that the option parser the
-// emulator shares later can take its place; the key-script and .reg readers are not repeated
-// here (they arrive with it).
+// The Windows executables' entry: the emulator's command line (platform/cli), the backend
+// installed as the platform, the program run on the real window system, a key script played
+// as real input, and the same outputs as the emulator's (log, report, registry, screenshots).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/cli/run_plan.h"
+#include "platform/cli/run_report.h"
 
 namespace win32 {
 
@@ -22,39 +19,50 @@ struct ProgramSpec {
   bool readsCommandLine;  // vantor1 reads none
   // Runs the program on the platform already installed; returns its exit code.
   std::function<int(harness::Hinstance instance, const std::u16string& commandLine)> entry;
+  // The program's key table as it stands (read once the program has returned, or while it waits
+  // when the run is stopped), with the verdict; empty for a program without one.
+  std::function<cli::RecordedKeys()> keys;
 };
 
-struct ForeignWindow {
-  std::u16string className;
-  std::u16string title;
-};
+// The names of the keys never counted and, for counting keys, those left at 2, filled in from
+// the keys' counts.
+void ListMissingKeys(cli::RecordedKeys& keys);
 
-struct RunOptions {
-  bool help = false;
-  std::u16string commandLine;  // the words after the options, joined by blanks
-  std::string logFile;         // empty: standard error
-  int screenWidth = 320;
-  int screenHeight = 320;
-  // The run is stopped (status 3) this many ms after the start; none: it runs until it ends.
-  std::optional<std::uint32_t> untilMs;
-  std::vector<ForeignWindow> foreignWindows;
-};
+using cli::kExitStopped;
+using cli::kExitUsage;
+using cli::UsageError;
 
-// Exit statuses besides the program's own exit code (as in the emulator's runner).
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitStopped = 3;
-
-// Bad options; what() is the complete message.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// args are the arguments after the executable's name. Checks that the log file can be written.
-RunOptions ParseRunOptions(const std::vector<std::string>& args, const ProgramSpec& program);
+// args are the arguments after the executable's name. Reads and checks every input, checks
+// every output; throws UsageError.
+cli::RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& program);
 std::string UsageText(const ProgramSpec& program);
 
 // The whole executable: returns the process's exit status.
 int RunnerMain(int argc, char** argv, const ProgramSpec& program);
+
+// ---- The desktop's files and registry (run_files.cpp) ----
+
+// The host's checks for the shared parser: plain input files of at most 64 MiB, outputs that
+// are plain files or not there yet in an existing folder, no two files of the run the same.
+class DesktopFiles : public cli::RunFiles {
+ public:
+  std::string readInput(const std::string& file) override;
+  bool exists(const std::string& file) override;
+  std::string checkRunFiles(const std::vector<cli::RunFile>& outputs,
+                            const std::vector<cli::RunFile>& inputs) override;
+};
+
+// Replaces file with bytes: written beside it as "<file>.tmp", flushed, then moved over it.
+// False with *problem set when it could not be.
+bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::string* problem);
+
+// Applies a .reg file (already checked) to the desktop's registry: keys created or deleted,
+// values set or deleted with their types and bytes. Throws std::runtime_error naming the file
+// and the line the registry refused.
+void ApplyRegText(const std::string& bytes, const std::string& file);
+
+// The keys the programs use (the harness flags' and the keypad driver's), with their parents,
+// as .reg text (UTF-8, CR LF) in the emulator's layout: keys and values in name order.
+std::string ExportProgramKeys();
 
 }  // namespace win32

@@ -1,6 +1,9 @@
-// The Windows executables' command line.
+// The Windows executables' command line: the shared parser with the native backend's refusals
+// and the desktop's file checks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,54 +12,111 @@
 namespace win32 {
 namespace {
 
+namespace fs = std::filesystem;
+
 const ProgramSpec kVantor{"vantor", true, {}};
 
-TEST(RunOptions, SupportedOptionsAndTheProgramsWords) {
-  const RunOptions o = ParseRunOptions(
-      {"--screen", "240x400", "--until-ms=9000", "--log", "run.log", "--foreign-window",
-       "PLW_APP:Plenwick", "--foreign-window", "Other", "test", "--log"},
-      kVantor);
-  EXPECT_EQ(o.screenWidth, 240);
-  EXPECT_EQ(o.screenHeight, 400);
-  EXPECT_EQ(o.untilMs, 9000u);
-  EXPECT_EQ(o.logFile, "run.log");
-  ASSERT_EQ(o.foreignWindows.size(), 2u);
-  EXPECT_EQ(o.foreignWindows[0].className, u"PLW_APP");
-  EXPECT_EQ(o.foreignWindows[0].title, u"Plenwick");
-  EXPECT_EQ(o.foreignWindows[1].title, u"");
-  // After the first word everything is the program's.
-  EXPECT_EQ(o.commandLine, u"test --log");
+class Folder {
+ public:
+  Folder() : path_(fs::temp_directory_path() / "vantor_win32_options") {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Folder() { fs::remove_all(path_); }
+  std::string file(const std::string& name, const std::string& content) const {
+    std::ofstream(path_ / name, std::ios::binary) << content;
+    return (path_ / name).string();
+  }
+  std::string path(const std::string& name) const { return (path_ / name).string(); }
 
-  const RunOptions defaults = ParseRunOptions({}, kVantor);
-  EXPECT_EQ(defaults.screenWidth, 320);
-  EXPECT_FALSE(defaults.untilMs.has_value());
-  EXPECT_TRUE(defaults.logFile.empty());
+ private:
+  fs::path path_;
+};
+
+std::string ErrorOf(const std::vector<std::string>& args) {
+  try {
+    ParseRunPlan(args, kVantor);
+  } catch (const UsageError& e) {
+    return e.what();
+  }
+  return "(no error)";
 }
 
-TEST(RunOptions, BadOptionsAreUsageErrorsNamingTheProblem) {
+TEST(RunOptions, TheEmulatorsOptionsThatMeanSomethingHere) {
+  const Folder folder;
+  const std::string keys = folder.file("k.keys", "wait 400\npress Q\nanswer ok\n");
+  const std::string profile =
+      folder.file("p.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\keypad]\r\n");
+  const cli::RunPlan plan = ParseRunPlan({"--headless",
+                                          "--keys",
+                                          keys,
+                                          "--profile",
+                                          profile,
+                                          "--registry",
+                                          folder.path("r.reg"),
+                                          "--screen",
+                                          "240x400",
+                                          "--start-tick",
+                                          "9",
+                                          "--until-ms=9000",
+                                          "--log",
+                                          folder.path("run.log"),
+                                          "--report",
+                                          folder.path("run.json"),
+                                          "--screenshot",
+                                          folder.path("end.png"),
+                                          "--foreign-window",
+                                          "PLW_APP:Plenwick",
+                                          "test",
+                                          "x"},
+                                         kVantor);
+  EXPECT_EQ(plan.script.actions.size(), 3u);
+  EXPECT_FALSE(plan.profileText.empty());
+  EXPECT_FALSE(plan.registryText.has_value());  // not there yet
+  EXPECT_EQ(plan.screenWidth, 240);
+  EXPECT_EQ(plan.startTick, 9u);
+  EXPECT_TRUE(plan.startTickGiven);
+  EXPECT_EQ(plan.untilMs, 9000u);
+  ASSERT_EQ(plan.foreignWindows.size(), 1u);
+  EXPECT_EQ(plan.foreignWindows[0].title, u"Plenwick");
+  EXPECT_EQ(plan.commandLine, u"test x");
+  EXPECT_FALSE(ParseRunPlan({}, kVantor).untilMsGiven);
+  EXPECT_NE(UsageText(kVantor).find("Refused here"), std::string::npos);
+}
+
+TEST(RunOptions, BadOptionsAndFilesAreUsageErrorsNamingTheProblem) {
+  const Folder folder;
+  const std::string keys = folder.file("k.keys", "press Q\n");
+  const std::string badKeys = folder.file("bad.keys", "wait 10\njump 3\n");
+  const std::string badReg = folder.file("bad.reg", "REGEDIT4\r\n[HKEY_NOWHERE\\x]\r\n");
   const struct {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {{"--keys", "x.keys"}, "unknown option '--keys'"},
-      {{"--screen", "320"}, "bad --screen '320'"},
+      // The emulated handset's own options are refused, with a reason.
+      {{"--fault", "no-sound"}, "--fault needs the emulated handset"},
+      {{"--junit", "j.xml"}, "--junit needs the emulated handset"},
+      {{"--summary"}, "--summary needs the emulated handset"},
+      {{"--scale", "2"}, "--scale needs the emulated handset"},
+      {{"--keymap", "k"}, "--keymap needs the emulated handset"},
+      {{"--record", "r"}, "--record needs the emulated handset"},
       {{"--screen", "0x320"}, "bad --screen '0x320'"},
-      {{"--until-ms", "-1"}, "bad --until-ms '-1'"},
       {{"--until-ms", "4294967296"}, "bad --until-ms"},
-      {{"--until-ms"}, "--until-ms needs a value"},
       {{"--log", "a.log", "--log", "b.log"}, "--log given twice"},
-      {{"--log", "no-such-folder/run.log"}, "folder no-such-folder does not exist"},
-      {{"--foreign-window", ":Title"}, "bad --foreign-window"},
-      {{"--help=yes"}, "--help takes no value"},
+      {{"--keys", badKeys}, "bad.keys:2:"},
+      {{"--profile", badReg}, "bad.reg:2:"},
+      {{"--keys", folder.path("none.keys")}, "none.keys: cannot be read"},
+      {{"--keys", folder.path("")}, "is not a plain file"},
+      {{"--log", folder.path("no-folder/run.log")}, "does not exist"},
+      {{"--report", folder.path("")}, "is not a plain file"},
+      // Two options naming one file, however spelled.
+      {{"--keys", keys, "--log", keys}, "are the same file"},
+      {{"--log", folder.path("x"), "--report", folder.path("./x")}, "are the same file"},
+      {{"test", "--log", "x"}, "options go before the words"},
   };
   for (const auto& c : cases) {
-    try {
-      ParseRunOptions(c.args, kVantor);
-      ADD_FAILURE() << c.args[0] << " accepted";
-    } catch (const UsageError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind("vantor: ", 0), 0u) << e.what();
-    }
+    const std::string error = ErrorOf(c.args);
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.args[0] << ": " << error;
   }
 }
 

@@ -108,7 +108,7 @@ TEST(RunnerOptionsTest, Values) {
   EXPECT_EQ(plan.foreignWindows[1].title, u"Vantor:x");
   EXPECT_EQ(plan.foreignWindows[2].title, u"");
   EXPECT_TRUE(ParseRunPlan({"--help", "--bogus"}, kVantor).help);
-  EXPECT_EQ(plan.faults, DeviceFaults{});
+  EXPECT_EQ(plan.faults, cli::Faults{});
   EXPECT_EQ(plan.chatterMs, 130u);
   EXPECT_FALSE(plan.summary);
 
@@ -122,7 +122,7 @@ TEST(RunnerOptionsTest, Values) {
 TEST(RunnerOptionsTest, FaultsAreNamedAndRepeatable) {
   const RunPlan plan =
       ParseRunPlan({"--fault", "hook-refused", "--fault=no-sound", "--fault", "no-sound"}, kVantor);
-  DeviceFaults expected;
+  cli::Faults expected;
   expected.hookRefused = true;
   expected.noSound = true;
   EXPECT_EQ(plan.faults, expected);

@@ -1,0 +1,89 @@
+// The JSON report of a run, the same on every backend: each backend fills a RunRecord with what
+// it saw (registry writes, process starts, sounds, message boxes, shell state, foreground window,
+// keys) and ReportJson lays it out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace cli {
+
+struct RecordedWrite {
+  std::uint32_t tick = 0;
+  std::u16string key;  // full path, root's long name first
+  std::u16string name;
+  std::variant<std::uint32_t, std::u16string> value;
+};
+
+struct RecordedMessageBox {
+  std::uint32_t tick = 0;
+  std::u16string caption;
+  std::u16string text;
+  std::optional<int> answer;  // 1 OK, 2 Cancel; empty when unanswered
+};
+
+struct RecordedKeyEvent {
+  std::uint32_t tick = 0;
+  std::uint32_t code = 0;
+  std::uint32_t scan = 0;
+  bool down = false;
+  bool consumed = false;  // a hook swallowed it
+};
+
+// One key (Vantor) or slot (Vantor1) as the program left it, joined with its events (a
+// backend that cannot join them leaves the event fields empty, and the report leaves them out).
+struct RecordedKey {
+  std::string name;  // as lists and expectations name it (not written: label or slot say it)
+  std::optional<std::string> label;
+  std::optional<int> slot;
+  std::uint32_t code = 0;
+  int rect[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  std::optional<std::uint32_t> count;
+  std::optional<bool> pressed;
+  struct Events {
+    int presses = 0;
+    std::optional<std::uint32_t> firstTick;
+    std::optional<std::uint32_t> lastTick;
+    int chatter = 0;
+    bool held = false;
+  };
+  std::optional<Events> events;
+};
+
+struct RecordedKeys {
+  std::vector<RecordedKey> keys;
+  std::vector<std::string> missing;
+  std::vector<std::string> doublePressed;
+  bool passed = false;
+  std::optional<std::uint32_t> timeToPassMs;
+  std::optional<std::vector<RecordedKeyEvent>> events;  // every key event, when known
+};
+
+struct RunRecord {
+  bool exited = false;
+  std::optional<int> exitCode;
+  bool stopped = false;
+  std::uint32_t endTick = 0;
+  std::optional<std::pair<std::u16string, std::u16string>> foreground;  // class, title
+  std::vector<std::u16string> processesStarted;
+  int soundsPlayed = 0;
+  int activityPulses = 0;
+  bool taskBarVisible = false;
+  bool sipButtonVisible = false;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> shellSwitch;
+  std::optional<std::uint32_t> systemSwitch;
+  std::vector<RecordedWrite> registryWrites;
+  std::vector<RecordedMessageBox> messageBoxes;
+  // Present for a program with a key table: its keys, the verdict and every key event.
+  std::optional<RecordedKeys> keys;
+};
+
+// One top-level field per line, list entries one per line: easy to read and to grep as well as
+// to parse.
+std::string ReportJson(const RunRecord& record);
+
+}  // namespace cli

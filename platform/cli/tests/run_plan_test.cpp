@@ -1,0 +1,148 @@
+// The shared command line on both backends, with the host's file checks faked, and the report's
+// keys as a backend without key events fills them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/cli/run_plan.h"
+#include "platform/cli/run_report.h"
+
+namespace cli {
+namespace {
+
+const CommandLineProgram kVantor{"vantor", true};
+const Backend kEmulator{"the emulated handset", false};
+const Backend kNative{"the desktop's window system", true};
+
+// Files in memory; records what the parser asked the host to check.
+class FakeFiles : public RunFiles {
+ public:
+  std::string readInput(const std::string& file) override {
+    const auto it = files.find(file);
+    if (it == files.end()) throw UsageError(file + ": cannot be read");
+    return it->second;
+  }
+  bool exists(const std::string& file) override { return files.count(file) != 0; }
+  std::string checkRunFiles(const std::vector<RunFile>& out,
+                            const std::vector<RunFile>& in) override {
+    outputs = out;
+    inputs = in;
+    return problem;
+  }
+  std::map<std::string, std::string> files;
+  std::vector<RunFile> outputs;
+  std::vector<RunFile> inputs;
+  std::string problem;
+};
+
+std::string ErrorOf(const std::vector<std::string>& args, const Backend& backend) {
+  FakeFiles files;
+  try {
+    ParseRunPlan(args, kVantor, backend, files);
+  } catch (const UsageError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(SharedRunPlan, TheNativeBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
+  const std::vector<std::vector<std::string>> emulatorOnly = {
+      {"--fault", "no-sound"}, {"--junit", "j.xml"},  {"--summary"},
+      {"--scale", "2"},        {"--keymap", "k.map"}, {"--record", "r.keys"},
+  };
+  for (const auto& args : emulatorOnly) {
+    EXPECT_EQ(ErrorOf(args, kNative), "vantor: " + args[0] +
+                                          " needs the emulated handset; it is not supported here "
+                                          "(see --help)");
+    if (args[0] != "--keymap") {
+      EXPECT_EQ(ErrorOf(args, kEmulator), "(no error)") << args[0];
+    }
+  }
+  // The default RunFiles reads no keymap: only the emulator's window has one.
+  EXPECT_EQ(ErrorOf({"--keymap", "k.map"}, kEmulator), "k.map: cannot be read");
+  // A bad value is quoted printable on one line, whatever it holds.
+  EXPECT_EQ(ErrorOf({"--chatter-ms", "\x1b[2J"}, kNative),
+            "vantor: bad --chatter-ms '\\x1B[2J' (1..60000)");
+  // Harmless on a real window system: accepted.
+  EXPECT_EQ(ErrorOf({"--headless", "--chatter-ms", "90", "test"}, kNative), "(no error)");
+
+  const std::string native = UsageText(kVantor, kNative);
+  EXPECT_NE(native.find("the desktop's window system"), std::string::npos);
+  EXPECT_NE(native.find("Refused here"), std::string::npos);
+  EXPECT_EQ(native.find("--fault NAME"), std::string::npos);
+  EXPECT_NE(UsageText(kVantor, kEmulator).find("--fault NAME"), std::string::npos);
+}
+
+TEST(SharedRunPlan, InputsAndOutputsGoThroughTheHostsChecks) {
+  FakeFiles files;
+  files.files["k.keys"] = "start-tick 7\nwait 400\nscreenshot a.png\nscreenshot a.png\n";
+  files.files["p.reg"] = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Drivers]\r\n\"Dll\"=\"x\"\r\n";
+  files.files["r.reg"] = "";
+  const RunPlan plan = ParseRunPlan(
+      {"--keys", "k.keys", "--profile", "p.reg", "--registry", "r.reg", "--log", "run.log", "test"},
+      kVantor, kNative, files);
+  EXPECT_EQ(plan.startTick, 7u);  // the script's start-tick line
+  EXPECT_TRUE(plan.startTickGiven);
+  EXPECT_EQ(plan.profileText, files.files["p.reg"]);
+  EXPECT_EQ(plan.registryText, std::optional<std::string>(""));
+  ASSERT_EQ(files.outputs.size(), 4u);
+  EXPECT_EQ(files.outputs[0].path, "a.png");
+  EXPECT_TRUE(files.outputs[0].mayRepeat);  // a script's screenshots may share a file
+  EXPECT_EQ(files.outputs[0].what, "k.keys:3: screenshot");
+  EXPECT_EQ(files.outputs[2].what, "--registry");
+  EXPECT_EQ(files.outputs[3].what, "--log");
+  ASSERT_EQ(files.inputs.size(), 2u);
+  EXPECT_EQ(files.inputs[1].what, "--profile");
+
+  // The host's verdict stops the run; so does a bad .reg file, with its line.
+  files.problem = "--log run.log: is not a plain file";
+  EXPECT_THROW(ParseRunPlan({"--log", "run.log"}, kVantor, kNative, files), UsageError);
+  files.problem.clear();
+  files.files["bad.reg"] = "REGEDIT4\r\n[HKEY_NOWHERE\\x]\r\n";
+  try {
+    ParseRunPlan({"--profile", "bad.reg"}, kVantor, kNative, files);
+    ADD_FAILURE() << "bad.reg accepted";
+  } catch (const UsageError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("bad.reg:2:", 0), 0u) << e.what();
+  }
+}
+
+TEST(SharedReport, KeysWithoutTheirEventsLeaveTheEventFieldsOut) {
+  RunRecord record;
+  record.exited = true;
+  record.exitCode = 0;
+  RecordedKeys keys;
+  RecordedKey q;
+  q.name = "Q";
+  q.label = "Q";
+  q.code = 81;
+  q.count = 1;
+  keys.keys.push_back(q);
+  keys.passed = false;
+  keys.missing = {"W"};
+  record.keys = keys;
+  std::string json = ReportJson(record);
+  EXPECT_NE(
+      json.find("    {\"label\": \"Q\", \"code\": 81, \"rect\": [0, 0, 0, 0], \"count\": 1}\n"),
+      std::string::npos)
+      << json;
+  EXPECT_NE(json.find("  \"missing\": [\"W\"],\n"), std::string::npos);
+  EXPECT_EQ(json.find("key_events"), std::string::npos);
+
+  record.keys->keys[0].events = RecordedKey::Events{1, 100, 150, 0, false};
+  record.keys->events = std::vector<RecordedKeyEvent>{{100, 81, 0, true, false}};
+  json = ReportJson(record);
+  EXPECT_NE(json.find("\"count\": 1, \"presses\": 1, \"first_tick\": 100, \"last_tick\": 150, "
+                      "\"chatter\": 0, \"held\": false}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("  \"key_events\": [\n    {\"tick\": 100, \"code\": 81, \"scan\": 0, "
+                      "\"down\": true, \"consumed\": false}\n  ]\n"),
+            std::string::npos)
+      << json;
+}
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,15 @@
+// Screenshots of a run on the desktop.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/desktop.h"
+
+namespace win32 {
+
+// The window's client area as PNG, replacing file; without the window (it is gone) the part of
+// the desktop the handset's screen covers. False with *problem set when it could not be.
+bool WriteScreenshot(HWND window, int screenWidth, int screenHeight, const std::string& file,
+                     std::string* problem);
+
+}  // namespace win32
