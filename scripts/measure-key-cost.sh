@@ -45,6 +45,13 @@ cmake --build "$build" --target vantor vantor1 >/dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
+# A run that must end as the pass does (status 0), or its figures would mean nothing.
+check() {
+  local words=()
+  mapfile -d '' words < <(run "$1")
+  "${words[@]}" >/dev/null 2>"$scratch/check.err" ||
+    { echo "$name: the run with $1.keys failed: $(cat "$scratch/check.err")" >&2; exit 1; }
+}
 # Instructions of one run (callgrind's total), its allocation count (memcheck's heap summary).
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file="$scratch/callgrind.out" "$@" >/dev/null 2>&1 || true
@@ -65,15 +72,22 @@ still() {
                    print "wait " h; next } { print }' "$1"
 }
 
-# Both figures of a pair of scripts: compare NAME-A NAME-B COUNT LABEL [COMMAND LINE...]
+# The command line of a run of $bin with a key script, the program's options ($options) after it.
+run() { printf '%s\0' "$bin" --headless --log "$scratch/run.log" --keys "$scratch/$1.keys" "${options[@]}"; }
+with() {
+  local tool=$1 script=$2 words=()
+  mapfile -d '' words < <(run "$script")
+  "$tool" "${words[@]}"
+}
+
+# Both figures of a pair of scripts: compare NAME-A NAME-B COUNT LABEL
 compare() {
   local a=$1 b=$2 n=$3 label=$4
-  shift 4
   local ia ib aa ab
-  ia=$(instructions "$@" --keys "$scratch/$a.keys")
-  ib=$(instructions "$@" --keys "$scratch/$b.keys")
-  aa=$(allocations "$@" --keys "$scratch/$a.keys")
-  ab=$(allocations "$@" --keys "$scratch/$b.keys")
+  ia=$(with instructions "$a")
+  ib=$(with instructions "$b")
+  aa=$(with allocations "$a")
+  ab=$(with allocations "$b")
   printf '  %-22s %9s instructions  %5s allocations   (%s - %s instructions, %s - %s allocations, / %s)\n' \
     "$label" "$(per "$ia" "$ib" "$n")" "$(per "$aa" "$ab" "$n")" "$ia" "$ib" "$aa" "$ab" "$n"
 }
@@ -82,8 +96,8 @@ compare() {
 measure() {
   local name=$1 script=$2 key=$3
   shift 3
-  local bin="$build/bin/$name" log="$scratch/run.log"
-  local cmd=("$bin" --headless --log "$log" "$@")
+  bin="$build/bin/$name"
+  options=("$@")
   grep -v '^screenshot' "$script" >"$scratch/full.keys"
   # Without the presses the pass message never comes, so there is nothing to answer either.
   grep -v -E '^(screenshot|press|answer)' "$script" >"$scratch/idle.keys"
@@ -101,19 +115,23 @@ measure() {
   } >"$scratch/steady.keys"
   still "$scratch/steady.keys" >"$scratch/quiet.keys"
 
-  printf '%s (%s)\n' "$name" "$(basename "$script")"
-  compare full idle "$keys" "per counted key" "${cmd[@]}"
-  compare warm rest "$warm" "per extra key" "${cmd[@]}"
-  compare steady quiet "$keys" "key path alone ($key)" "${cmd[@]}"
+  check full
+  check warm
+  check rest
 
-  local times=() rsses=() start end r
+  printf '%s (%s)\n' "$name" "$(basename "$script")"
+  compare full idle "$keys" "per counted key"
+  compare warm rest "$warm" "per extra key"
+  compare steady quiet "$keys" "key path alone ($key)"
+
+  local times=() rsses=() start end r words=()
+  mapfile -d '' words < <(run full)
   for ((r = 0; r < runs; r++)); do
     start=${EPOCHREALTIME/[.,]/}
-    "${cmd[@]}" --keys "$scratch/full.keys" >/dev/null 2>&1 || true
+    "${words[@]}" >/dev/null 2>&1 || true
     end=${EPOCHREALTIME/[.,]/}
     times+=("$((end - start))")
-    /usr/bin/time -f '%M' -o "$scratch/rss" "${cmd[@]}" --keys "$scratch/full.keys" \
-      >/dev/null 2>&1 || true
+    /usr/bin/time -f '%M' -o "$scratch/rss" "${words[@]}" >/dev/null 2>&1 || true
     rsses+=("$(tail -n 1 "$scratch/rss")")
   done
   local spread
