@@ -1,6 +1,5 @@
 #include "platform/emu/runner/runner.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
