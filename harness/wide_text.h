@@ -24,6 +24,8 @@ std::size_t FormatWide(Wchar* out, std::size_t capacity, const Wchar* format, ..
 
 // Host-side conversions for the platform layer (files, reports); lone surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
+// The same, appended to out: no allocation while out has room.
+void AppendUtf8(std::string& out, std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
 }  // namespace harness

@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
 # The emulated handset's cost per key, for both programs' full 52-key passes (the scripts in
-# scripts/keys/ without their screenshot lines; Vantor with the harness window present):
+# scripts/keys/ without their screenshot lines; Vantor with the harness window present). Every
+# figure is the difference of two runs of the executable that differ only in key presses:
 #
-#   instructions per counted key   callgrind: (full pass - the same run with every press removed) / 52
-#   allocations per counted key    valgrind's heap summary, the same difference
-#   wall time, peak RSS            the whole full-pass process, best of RUNS (default 5)
+#   per counted key      (full pass - the same script with every press removed) / 52
+#                        The issue's measure. The run without presses never passes, so the
+#                        difference also holds what the pass does once: the pass and the end of
+#                        the test (harness flag writes, the dialog closed, the task bar shown),
+#                        and after the run the report's join of the key events.
+#   per extra key        (warm-up + full pass - the same with each warm-up press replaced by a
+#                        wait as long as its hold) / the warm-up's presses
+#                        Like with like: both runs press the pass's keys, pass at the same
+#                        point and end the test the same way, and last as long; they differ only
+#                        in the warm-up's presses, each a full trip through the device and the
+#                        program (hook, key messages, the program's handling, painting). The
+#                        warm-up is the pass's presses but the last, twice over: it never
+#                        completes the pass (Vantor's counts stand at 2, Vantor1 marks 51
+#                        slots), so the pass that follows ends the test exactly as alone.
+#   key path alone       one key pressed 52 times against the same script with each press
+#                        replaced by its hold time (the pass never completes in either)
 #
-# The difference also holds what the pass does once (the end of the test) and the reading of the
-# 52 script lines, so a second pair of runs gives the key path alone: one key pressed 52 times
-# (the pass never completes) against the same script with each press replaced by its hold time.
+# Instructions are callgrind's total, allocations valgrind's heap summary ("allocs", every
+# malloc/new of the process, libraries' included). Wall time and peak RSS are of the whole
+# full-pass process: RUNS runs (default 10), minimum, median and maximum; the machine's load is
+# printed with them, since other work on it shows in wall time.
 #
 # Builds the two programs in the normal build (build/, RelWithDebInfo, the project's usual flags)
 # and leaves the source tree as it was; scratch files go to a temporary folder.
@@ -17,7 +32,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
-runs="${RUNS:-5}"
+runs="${RUNS:-10}"
 keys=52
 
 for tool in valgrind /usr/bin/time; do
@@ -30,6 +45,13 @@ cmake --build "$build" --target vantor vantor1 >/dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
+# A run that must end as the pass does (status 0), or its figures would mean nothing.
+check() {
+  local words=()
+  mapfile -d '' words < <(run "$1")
+  "${words[@]}" >/dev/null 2>"$scratch/check.err" ||
+    { echo "$name: the run with $1.keys failed: $(cat "$scratch/check.err")" >&2; exit 1; }
+}
 # Instructions of one run (callgrind's total), its allocation count (memcheck's heap summary).
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file="$scratch/callgrind.out" "$@" >/dev/null 2>&1 || true
@@ -40,62 +62,89 @@ allocations() {
     >/dev/null 2>&1 || true
   sed -n 's/.*total heap usage: \([0-9,]*\) allocs.*/\1/p' "$scratch/memcheck.out" | tr -d ,
 }
-per_key() { awk -v a="$1" -v b="$2" -v n="$keys" 'BEGIN { printf "%.0f", (a - b) / n }'; }
+# per A B N: (A - B) / N, rounded; with one decimal when small, so that 0.4 is not shown as 0.
+per() {
+  awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { v = (a - b) / n; printf (v < 10 && v > -10) ? "%.1f" : "%.0f", v }'
+}
+# A script's presses replaced by waits as long as their hold (50 ms unless hold= says).
+still() {
+  awk '/^press / { h = 50; if (match($0, /hold=[0-9]+/)) h = substr($0, RSTART + 5, RLENGTH - 5);
+                   print "wait " h; next } { print }' "$1"
+}
+
+# The command line of a run of $bin with a key script, the program's options ($options) after it.
+run() { printf '%s\0' "$bin" --headless --log "$scratch/run.log" --keys "$scratch/$1.keys" "${options[@]}"; }
+with() {
+  local tool=$1 script=$2 words=()
+  mapfile -d '' words < <(run "$script")
+  "$tool" "${words[@]}"
+}
+
+# Both figures of a pair of scripts: compare NAME-A NAME-B COUNT LABEL
+compare() {
+  local a=$1 b=$2 n=$3 label=$4
+  local ia ib aa ab
+  ia=$(with instructions "$a")
+  ib=$(with instructions "$b")
+  aa=$(with allocations "$a")
+  ab=$(with allocations "$b")
+  printf '  %-22s %9s instructions  %5s allocations   (%s - %s instructions, %s - %s allocations, / %s)\n' \
+    "$label" "$(per "$ia" "$ib" "$n")" "$(per "$aa" "$ab" "$n")" "$ia" "$ib" "$aa" "$ab" "$n"
+}
 
 # One program: measure NAME KEY_SCRIPT STEADY_KEY [OPTIONS AND COMMAND LINE WORDS...]
 measure() {
   local name=$1 script=$2 key=$3
   shift 3
-  local full="$scratch/$name-full.keys" idle="$scratch/$name-idle.keys"
-  grep -v '^screenshot' "$script" >"$full"
+  bin="$build/bin/$name"
+  options=("$@")
+  grep -v '^screenshot' "$script" >"$scratch/full.keys"
   # Without the presses the pass message never comes, so there is nothing to answer either.
-  grep -v -E '^(screenshot|press|answer)' "$script" >"$idle"
-  local bin="$build/bin/$name" log="$scratch/run.log"
-
-  local i_full i_idle a_full a_idle
-  i_full=$(instructions "$bin" --headless --log "$log" --keys "$full" "$@")
-  i_idle=$(instructions "$bin" --headless --log "$log" --keys "$idle" "$@")
-  a_full=$(allocations "$bin" --headless --log "$log" --keys "$full" "$@")
-  a_idle=$(allocations "$bin" --headless --log "$log" --keys "$idle" "$@")
-
-  local best_us="" best_rss="" start end us rss r
-  for ((r = 0; r < runs; r++)); do
-    start=${EPOCHREALTIME/[.,]/}
-    "$bin" --headless --log "$log" --keys "$full" "$@" >/dev/null 2>&1 || true
-    end=${EPOCHREALTIME/[.,]/}
-    us=$((end - start))
-    if [ -z "$best_us" ] || [ "$us" -lt "$best_us" ]; then best_us=$us; fi
-    /usr/bin/time -f '%M' -o "$scratch/rss" "$bin" --headless --log "$log" --keys "$full" "$@" \
-      >/dev/null 2>&1 || true
-    rss=$(tail -n 1 "$scratch/rss")
-    if [ -z "$best_rss" ] || [ "$rss" -lt "$best_rss" ]; then best_rss=$rss; fi
-  done
-
-  printf '%s (%s)\n' "$name" "$(basename "$script")"
-  printf '  instructions per counted key  %s   (full %s, without presses %s)\n' \
-    "$(per_key "$i_full" "$i_idle")" "$i_full" "$i_idle"
-  printf '  allocations per counted key   %s   (full %s, without presses %s)\n' \
-    "$(per_key "$a_full" "$a_idle")" "$a_full" "$a_idle"
-  printf '  whole pass: wall %s ms, peak RSS %s KB   (best of %s runs)\n' \
-    "$(awk -v u="$best_us" 'BEGIN { printf "%.1f", u / 1000 }')" "$best_rss" "$runs"
-
-  local steady="$scratch/$name-steady.keys" still="$scratch/$name-still.keys" k
+  grep -v -E '^(screenshot|press|answer)' "$script" >"$scratch/idle.keys"
+  # The warm-up: the pass's press and wait lines up to its last press, left out, twice.
+  local last warm
+  last=$(grep -n '^press ' "$scratch/full.keys" | tail -n 1 | cut -d: -f1)
+  head -n "$((last - 1))" "$scratch/full.keys" | grep -E '^(press|wait) ' >"$scratch/warm-up.keys"
+  warm=$(($(grep -c '^press ' "$scratch/warm-up.keys") * 2))
+  cat "$scratch/warm-up.keys" "$scratch/warm-up.keys" "$scratch/full.keys" >"$scratch/warm.keys"
+  { still "$scratch/warm-up.keys"; still "$scratch/warm-up.keys"; cat "$scratch/full.keys"; } \
+    >"$scratch/rest.keys"
   {
     echo "wait 200"
     for ((k = 0; k < keys; k++)); do printf 'press %s\nwait 100\n' "$key"; done
-  } >"$steady"
-  sed 's/^press .*/wait 50/' "$steady" >"$still"
-  i_full=$(instructions "$bin" --headless --log "$log" --keys "$steady" "$@")
-  i_idle=$(instructions "$bin" --headless --log "$log" --keys "$still" "$@")
-  a_full=$(allocations "$bin" --headless --log "$log" --keys "$steady" "$@")
-  a_idle=$(allocations "$bin" --headless --log "$log" --keys "$still" "$@")
-  printf '  key path alone (%s pressed %s times): %s instructions, %s allocations per key\n' \
-    "$key" "$keys" "$(per_key "$i_full" "$i_idle")" "$(per_key "$a_full" "$a_idle")"
+  } >"$scratch/steady.keys"
+  still "$scratch/steady.keys" >"$scratch/quiet.keys"
+
+  check full
+  check warm
+  check rest
+
+  printf '%s (%s)\n' "$name" "$(basename "$script")"
+  compare full idle "$keys" "per counted key"
+  compare warm rest "$warm" "per extra key"
+  compare steady quiet "$keys" "key path alone ($key)"
+
+  local times=() rsses=() start end r words=()
+  mapfile -d '' words < <(run full)
+  for ((r = 0; r < runs; r++)); do
+    start=${EPOCHREALTIME/[.,]/}
+    "${words[@]}" >/dev/null 2>&1 || true
+    end=${EPOCHREALTIME/[.,]/}
+    times+=("$((end - start))")
+    /usr/bin/time -f '%M' -o "$scratch/rss" "${words[@]}" >/dev/null 2>&1 || true
+    rsses+=("$(tail -n 1 "$scratch/rss")")
+  done
+  local spread
+  spread=$(printf '%s\n' "${times[@]}" | sort -n |
+    awk '{ t[NR] = $1 } END { printf "%.1f / %.1f / %.1f", t[1] / 1000, t[int((NR + 1) / 2)] / 1000, t[NR] / 1000 }')
+  printf '  whole pass: wall %s ms (min / median / max of %s runs), peak RSS %s KB (max)\n' \
+    "$spread" "$runs" "$(printf '%s\n' "${rsses[@]}" | sort -n | tail -n 1)"
 }
 
+echo "load before: $(uptime | sed 's/.*load average: //')"
 # The steady key: Vol Up for Vantor, Q for Vantor1.
 measure vantor "$root/scripts/keys/vantor-full-pass.keys" 117 \
   --foreign-window PLW_APP:Plenwick test
 measure vantor1 "$root/scripts/keys/vantor1-full-pass.keys" Q \
   --profile "$root/profiles/loopback-requested.reg"
-echo "load while measuring: $(uptime | sed 's/.*load average: //')"
+echo "load after: $(uptime | sed 's/.*load average: //')"

@@ -90,4 +90,53 @@ TEST(RunnerFilesE2E, RunsSharingARegistryFileTakeTurns) {
   EXPECT_FALSE(fs::exists(d / "device.reg.tmp"));
 }
 
+// The window front end is a module beside the executables, loaded only for a window run. A
+// window run that cannot have it, or has no display, stops with status 2 and one message before
+// anything is written; a headless run never loads the window system's libraries.
+TEST(RunnerFilesE2E, WindowModuleOnlyForAWindowRun) {
+  e2e::ScratchDir dir("runner_files");
+  const fs::path d = dir.path();
+  std::ofstream(d / "keys.txt") << "press Q\nwait 100\n";
+  // The executable alone in a folder of its own, without the module.
+  fs::create_directory(d / "alone");
+  fs::copy_file(fs::path(VANTOR_BIN_DIR) / "vantor", d / "alone" / "vantor");
+  const std::string bin = e2e::ShellQuoted(VANTOR_BIN_DIR);
+
+  struct Case {
+    std::string command;  // run in d, standard error to stderr.txt
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"DISPLAY=:0 alone/vantor", "vantor: the window module " + (d / "alone").string() +
+                                      "/emu_window.so could not be loaded ("},
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + bin + "/vantor1",
+       "vantor1: no display to open a window on ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string command = "cd " + e2e::ShellQuoted(d.string()) + " && " + c.command +
+                                " --keys keys.txt --log run.log 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    const std::string errors = e2e::ReadFile(d / "stderr.txt");
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    EXPECT_NE(errors.find("use --headless"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(d / "run.log"));
+  }
+
+  // The dynamic loader names every library it loads (LD_DEBUG=files), the module's too.
+  for (const char* program : {"vantor", "vantor1"}) {
+    SCOPED_TRACE(program);
+    const std::string command = "cd " + e2e::ShellQuoted(d.string()) + " && LD_DEBUG=files " + bin +
+                                "/" + program +
+                                " --headless --keys keys.txt --log run.log 2>loaded.txt";
+    const int raw = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(raw)) << raw;
+    const std::string loaded = e2e::ReadFile(d / "loaded.txt");
+    EXPECT_NE(loaded.find("libfreetype"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("SDL"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("emu_window"), std::string::npos) << loaded;
+  }
+}
+
 }  // namespace

@@ -53,14 +53,15 @@ emu::ProgramInspection InspectSlots(std::string_view, const emu::DeviceRecord& r
   }
   // An event the hook consumed reached the slot of the hook's map; any other went on to the
   // dialog's key-down handler, which marks every slot carrying its code.
-  inspection.keysFor = [](const emu::KeyEventRecord& e) -> std::vector<int> {
-    if (e.consumed) return {vantor1::HookSlotFor(e.vk, e.scan)};
-    std::vector<int> slots;
+  inspection.keysFor = [](const emu::KeyEventRecord& e, std::vector<int>& slots) {
+    if (e.consumed) {
+      slots.push_back(vantor1::HookSlotFor(e.vk, e.scan));
+      return;
+    }
     for (int i = 0; e.vk != 0 && i < vantor1::FILLED_SLOT_COUNT; ++i) {
       if (vantor1::kSlotDefinitions[i].vkCode == static_cast<std::int32_t>(e.vk))
         slots.push_back(i);
     }
-    return slots;
   };
   return inspection;
 }

@@ -71,5 +71,29 @@ TEST(Utf, RoundTripsAndReplacesBrokenInput) {
   for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
 }
 
+// Appending converts onto the end of what is there, ASCII runs and the rest alike; lone
+// surrogates become U+FFFD.
+TEST(Utf, AppendsUtf8) {
+  const struct {
+    std::u16string utf16;
+    std::string utf8;
+  } cases[] = {
+      {u"", ""},
+      {u"[Vantor]OnKeyUp\r\n", "[Vantor]OnKeyUp\r\n"},
+      {u"a\u00DFb\u2190",
+       "a\xC3\x9F"
+       "b\xE2\x86\x90"},
+      {u"\U0001F600z", "\xF0\x9F\x98\x80z"},
+      {std::u16string(u"x") + char16_t(0xD800) + u"y" + char16_t(0xDC00),
+       "x\xEF\xBF\xBDy\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "log: ";
+    AppendUtf8(out, c.utf16);
+    EXPECT_EQ(out, "log: " + c.utf8) << c.utf8;
+    EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+  }
+}
+
 }  // namespace
 }  // namespace harness

@@ -338,13 +338,14 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
     }
   }
   for (const ScriptAction& a : plan.script.actions) {
-    const std::string where = plan.script.file + ":" + std::to_string(a.line) + ": ";
+    // Named only for the lines that need it: a key or a wait costs no allocation.
+    auto where = [&] { return plan.script.file + ":" + std::to_string(a.line) + ": "; };
     if (a.kind == ActionKind::Tap && (a.x >= plan.screenWidth || a.y >= plan.screenHeight)) {
-      throw UsageError(where + "tap (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+      throw UsageError(where() + "tap (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
                        ") is outside the " + std::to_string(plan.screenWidth) + "x" +
                        std::to_string(plan.screenHeight) + " screen");
     }
-    if (a.kind == ActionKind::Screenshot) outputs.push_back({a.path, where + "screenshot", true});
+    if (a.kind == ActionKind::Screenshot) outputs.push_back({a.path, where() + "screenshot", true});
   }
   if (has("--profile")) {
     plan.profileText = readInput(plan.profileFile);

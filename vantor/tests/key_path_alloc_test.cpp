@@ -1,15 +1,22 @@
 // The key path allocates nothing: global operator new is counted around key releases and hook
-// calls on a platform that itself never allocates.
+// calls on a platform that itself never allocates, and around whole runs on the emulated handset.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "harness/null_platform.h"
 #include "harness/platform_constants.h"
 #include "vantor/key_events.h"
 #include "vantor/key_layouts.h"
+#include "vantor/test_run.h"
 #include "vantor/test_state.h"
+
+#ifdef VANTOR_KEY_PATH_ON_DEVICE
+#include "platform/emu/runner/runner.h"
+#include "vantor_resources.h"
+#endif
 
 namespace {
 std::size_t g_newCalls = 0;
@@ -80,6 +87,52 @@ TEST(KeyPath, AllocatesNothing) {
   EXPECT_GT(quiet.sounds, 0);
   EXPECT_EQ(testState.passed, 1);  // the first round ends in a pass, the rest are skipped
 }
+
+#ifdef VANTOR_KEY_PATH_ON_DEVICE
+// Allocations of a whole headless run of the program on the emulated handset, as the executable
+// makes it: the runner plays the script, the device passes each key through the hook and the
+// queue, the program counts and paints it, the device records the event and the runner logs the
+// line; after the run the report joins the events with the key table.
+std::size_t RunAllocations(const std::string& script) {
+  const emu::ProgramSpec program{
+      "vantor", vantorResourceBytes(), true,
+      [](harness::Hinstance instance, const std::u16string& commandLine) {
+        return vantorMain(instance, nullptr, commandLine.c_str(), harness::SW_SHOW);
+      },
+      [](std::string_view, const emu::DeviceRecord&) {
+        emu::ProgramInspection inspection;
+        inspection.keys.resize(testState.keyTable.keyCount());
+        inspection.keysFor = [](const emu::KeyEventRecord& e, std::vector<int>& keys) {
+          keys.push_back(testState.keyTable.findKeyByVirtualKey(e.vk, e.scan & 0xFF));
+        };
+        return inspection;
+      }};
+  emu::RunPlan plan =
+      emu::ParseRunPlan({"--headless", "--foreign-window", "PLW_APP:Plenwick", "test"}, program);
+  plan.script = emu::ParseKeyScript(script, "steady.keys");
+  const std::size_t before = g_newCalls;
+  const emu::RunOutcome outcome = emu::RunProgram(plan, program);
+  const std::size_t allocations = g_newCalls - before;
+  EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+  EXPECT_TRUE(outcome.stopped);  // one key never completes the pass
+  return allocations;
+}
+
+// Keys after the first ones cost nothing anywhere on the way: a run that presses Vol Up twice as
+// often allocates exactly as much as the same run with waits of the hold time in their place.
+// (Both start with the same presses, so that what the first key does once is in both.)
+TEST(KeyPath, AllocatesNothingThroughTheEmulatedHandset) {
+  std::string first = "wait 200\n";
+  for (int i = 0; i < 20; ++i) first += "press 117\nwait 100\n";
+  std::string pressed = first;
+  std::string waited = first;
+  for (int i = 0; i < 40; ++i) {
+    pressed += "press 117\nwait 100\n";
+    waited += "wait 50\nwait 100\n";
+  }
+  EXPECT_EQ(RunAllocations(pressed), RunAllocations(waited));
+}
+#endif
 
 }  // namespace
 }  // namespace vantor

@@ -1,11 +1,18 @@
 // The key path allocates nothing: from the hook (or the dialog's key-down) to a counted slot and
-// its posted check, on a platform that itself allocates nothing.
+// its posted check, on a platform that itself allocates nothing, and through the whole emulated
+// handset.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "vantor1/tests/quiet_handset.h"
+
+#ifdef VANTOR1_KEY_PATH_ON_DEVICE
+#include "platform/emu/runner/runner.h"
+#include "vantor1_resources.h"
+#endif
 
 namespace {
 bool g_counting = false;
@@ -55,5 +62,58 @@ TEST(KeyPath, AllocatesNothing) {
   EXPECT_EQ(os.pressedAfterKeys, 55);  // every markable slot, through both routes
   EXPECT_EQ(g_allocations, 0);
 }
+
+#ifdef VANTOR1_KEY_PATH_ON_DEVICE
+// Allocations of a whole headless run on the emulated handset, as the executable makes it: the
+// runner plays the script, the device passes each key through the hook and on to the dialog,
+// the program marks and draws its slot, the device records the event and the runner logs; after
+// the run the report joins the events with the slots.
+long RunAllocations(const std::string& script) {
+  const emu::ProgramSpec program{
+      "vantor1", vantor1ResourceBytes(), false,
+      [](harness::Hinstance instance, const std::u16string&) {
+        vantor1::g_keyHookBinding = {};
+        vantor1::g_pLineTestDialog = nullptr;
+        return vantor1::RunLineTestProgram(instance);
+      },
+      [](std::string_view, const emu::DeviceRecord&) {
+        emu::ProgramInspection inspection;
+        inspection.keys.resize(vantor1::FILLED_SLOT_COUNT);
+        inspection.keysFor = [](const emu::KeyEventRecord& e, std::vector<int>& slots) {
+          for (int i = 0; e.vk != 0 && i < vantor1::FILLED_SLOT_COUNT; ++i) {
+            if (vantor1::kSlotDefinitions[i].vkCode == static_cast<std::int32_t>(e.vk))
+              slots.push_back(i);
+          }
+        };
+        return inspection;
+      }};
+  emu::RunPlan plan = emu::ParseRunPlan({"--headless"}, program);
+  plan.script = emu::ParseKeyScript(script, "steady.keys");
+  g_allocations = 0;
+  g_counting = true;
+  const emu::RunOutcome outcome = emu::RunProgram(plan, program);
+  g_counting = false;
+  EXPECT_TRUE(outcome.error.empty()) << outcome.error;
+  EXPECT_TRUE(outcome.stopped);  // a few keys never reach the pass
+  return g_allocations;
+}
+
+// Keys after the first ones cost nothing anywhere on the way, by the hook's route (Q) and by the
+// dialog's (the navigation centre): twice as many presses allocate exactly as much as the same
+// run with waits of the hold time in their place.
+TEST(KeyPath, AllocatesNothingThroughTheEmulatedHandset) {
+  const std::string keys = "press Q\nwait 100\npress RETURN\nwait 100\n";
+  const std::string waits = "wait 50\nwait 100\nwait 50\nwait 100\n";
+  std::string first = "wait 200\n";
+  for (int i = 0; i < 10; ++i) first += keys;
+  std::string pressed = first;
+  std::string waited = first;
+  for (int i = 0; i < 20; ++i) {
+    pressed += keys;
+    waited += waits;
+  }
+  EXPECT_EQ(RunAllocations(pressed), RunAllocations(waited));
+}
+#endif
 
 }  // namespace

@@ -18,9 +18,13 @@ RunDiagnostics Diagnose(const ProgramInspection& inspection, std::span<const Key
   for (const InspectedKey& key : inspection.keys) d.keys.push_back({key});
 
   std::vector<std::optional<std::uint32_t>> lastRelease(d.keys.size());
+  std::vector<int> reached;
+  reached.reserve(d.keys.size());
   for (const KeyEventRecord& e : events) {
     if (!inspection.keysFor) break;
-    for (const int index : inspection.keysFor(e)) {
+    reached.clear();
+    inspection.keysFor(e, reached);
+    for (const int index : reached) {
       if (index < 0 || static_cast<std::size_t>(index) >= d.keys.size()) continue;
       KeyDiagnostics& k = d.keys[static_cast<std::size_t>(index)];
       if (!k.firstTick) k.firstTick = e.tick;

@@ -34,8 +34,9 @@ struct ProgramInspection {
   bool passed = false;
   std::optional<std::uint32_t> passTick;  // when the program passed, if it did and says when
   // The keys a delivered event reaches by the program's own capture rules (the route it took:
-  // consumed by the program's hook or passed on to its window), as indices into keys.
-  std::function<std::vector<int>(const KeyEventRecord& event)> keysFor;
+  // consumed by the program's hook or passed on to its window), as indices into keys, put into
+  // keys (given empty): one list serves every event of a run, so a key costs no allocation.
+  std::function<void(const KeyEventRecord& event, std::vector<int>& keys)> keysFor;
 };
 
 // The run's key events for one key.

@@ -1,6 +1,5 @@
 #include "platform/emu/runner/runner.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -8,6 +7,7 @@
 #include "harness/wide_text.h"
 #include "platform/emu/host_files.h"
 #include "platform/emu/png.h"
+#include "platform/emu/runner/window_module.h"
 #include "platform/emu/window/window_front_end.h"
 
 namespace emu {
@@ -30,11 +30,16 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(std::string_view name, const RunPlan& pla
     setup.screenWidth = plan.screenWidth;
     setup.screenHeight = plan.screenHeight;
     setup.scale = plan.scale;
-    setup.keymap = plan.keymap ? &*plan.keymap : &DefaultKeymap();
     setup.script = &plan.script;
     if (plan.untilMsGiven) setup.untilMs = plan.untilMs;
     setup.startTick = plan.startTick;
-    std::unique_ptr<WindowFrontEnd> window = WindowFrontEnd::Open(setup, problem);
+    // The module first: the default keymap's key names are read through it too.
+    const WindowBackend* backend = WindowBackendFor(problem);
+    std::unique_ptr<FrontEnd> window;
+    if (backend) {
+      setup.keymap = plan.keymap ? &*plan.keymap : &DefaultKeymap();
+      window = backend->open(setup, problem);
+    }
     if (!window) *problem = std::string(program.name) + ": " + *problem;
     return window;
   }
@@ -112,16 +117,12 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   device.setInputSource(frontEnd.get());
   device.setScreenObserver([&](const Rect& changed) { frontEnd->screenChanged(changed); });
   device.setIdleLimit(plan.untilMs);
-  // Lines are appended to the log where they are kept; plain ASCII (every line the programs write)
-  // without a converted copy, and the log's storage is reserved, so a line costs no allocation.
+  // Lines are converted straight onto the end of the log, whose storage is reserved, so a line
+  // (a key label outside ASCII too) costs no allocation.
   outcome.log.reserve(64 * 1024);
   device.setDebugSink([&](std::u16string_view line) {
     const std::size_t start = outcome.log.size();
-    if (std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; })) {
-      for (const char16_t c : line) outcome.log.push_back(static_cast<char>(c));
-    } else {
-      outcome.log += harness::Utf16ToUtf8(line);
-    }
+    harness::AppendUtf8(outcome.log, line);
     if (logSink) logSink(std::string_view(outcome.log).substr(start));
   });
   const harness::Hinstance instance = device.programInstance();

@@ -30,10 +30,12 @@ ProgramInspection ThreeKeys(std::vector<std::uint32_t> counts, bool passed = fal
   inspection.passed = passed;
   inspection.passTick = passTick;
   // Z reaches A and C at once, as one code marks several slots in the line test.
-  inspection.keysFor = [n = counts.size()](const KeyEventRecord& e) -> std::vector<int> {
-    if (e.vk == 'Z' && n == 3) return {0, 2};
-    if (e.vk >= 'A' && e.vk < 'A' + n) return {static_cast<int>(e.vk - 'A')};
-    return {};
+  inspection.keysFor = [n = counts.size()](const KeyEventRecord& e, std::vector<int>& keys) {
+    if (e.vk == 'Z' && n == 3) {
+      keys = {0, 2};
+    } else if (e.vk >= 'A' && e.vk < 'A' + n) {
+      keys.push_back(static_cast<int>(e.vk - 'A'));
+    }
   };
   return inspection;
 }

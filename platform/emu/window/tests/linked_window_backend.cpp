@@ -1,0 +1,7 @@
+// These tests link the window front end in rather than load it as the module beside the
+// executable: it is handed to the runner before any test runs.
+#include "platform/emu/runner/window_module.h"
+
+namespace {
+const bool kHandedOver = (emu::UseWindowBackend(&emu::LinkedWindowBackend()), true);
+}  // namespace
