@@ -8,6 +8,10 @@ namespace emu {
 
 using namespace harness;
 
+KernelObjects::KernelObjects() : openKeys_(kOpenKeysReserved) {
+  for (OpenKey& key : openKeys_) key.path.reserve(kKeyPathReserved);
+}
+
 bool KernelObjects::freeLibrary() {
   if (libraryRefs_ == 0) return false;
   --libraryRefs_;
@@ -81,19 +85,32 @@ const std::vector<AcceleratorEntry>* KernelObjects::acceleratorTable(Haccel tabl
   return &accelTables_[index - 1];
 }
 
-Hkey KernelObjects::openKey(std::u16string path) {
+Hkey KernelObjects::openKey(std::u16string_view path) {
   const std::uintptr_t handle = nextKeyHandle_++;
-  openKeys_[handle] = std::move(path);
+  auto slot = std::find_if(openKeys_.begin(), openKeys_.end(),
+                           [](const OpenKey& k) { return k.handle == 0; });
+  if (slot == openKeys_.end()) slot = openKeys_.insert(openKeys_.end(), OpenKey{});
+  slot->handle = handle;
+  slot->path.assign(path);
   return reinterpret_cast<Hkey>(handle);
 }
 
 const std::u16string* KernelObjects::keyPath(Hkey key) const {
-  const auto it = openKeys_.find(reinterpret_cast<std::uintptr_t>(key));
-  return it == openKeys_.end() ? nullptr : &it->second;
+  const auto handle = reinterpret_cast<std::uintptr_t>(key);
+  if (handle == 0) return nullptr;
+  const auto it = std::find_if(openKeys_.begin(), openKeys_.end(),
+                               [&](const OpenKey& k) { return k.handle == handle; });
+  return it == openKeys_.end() ? nullptr : &it->path;
 }
 
 bool KernelObjects::closeKey(Hkey key) {
-  return openKeys_.erase(reinterpret_cast<std::uintptr_t>(key)) != 0;
+  const auto handle = reinterpret_cast<std::uintptr_t>(key);
+  if (handle == 0) return false;
+  const auto it = std::find_if(openKeys_.begin(), openKeys_.end(),
+                               [&](const OpenKey& k) { return k.handle == handle; });
+  if (it == openKeys_.end()) return false;
+  it->handle = 0;
+  return true;
 }
 
 }  // namespace emu

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/platform_types.h"
@@ -16,6 +17,8 @@ namespace emu {
 
 class KernelObjects {
  public:
+  KernelObjects();
+
   // ---- The core library ----
   void loadLibrary() { ++libraryRefs_; }
   // False when it is not loaded.
@@ -46,7 +49,9 @@ class KernelObjects {
   const std::vector<AcceleratorEntry>* acceleratorTable(harness::Haccel table) const;
 
   // ---- Open registry keys ----
-  harness::Hkey openKey(std::u16string path);
+  // A closed key's slot, with its path's storage, serves the next key opened, so that opening
+  // and closing keys over and over makes no heap call.
+  harness::Hkey openKey(std::u16string_view path);
   // The key's full path, or null for a handle that is not an open key.
   const std::u16string* keyPath(harness::Hkey key) const;
   bool closeKey(harness::Hkey key);
@@ -65,7 +70,14 @@ class KernelObjects {
   std::map<std::uintptr_t, bool> icons_;
   std::uintptr_t nextIconHandle_ = 0x100;
   std::vector<std::vector<AcceleratorEntry>> accelTables_;  // handle = index + 1
-  std::map<std::uintptr_t, std::u16string> openKeys_;
+  // Slots made up front, their paths with room for the handset's usual key paths.
+  static constexpr std::size_t kOpenKeysReserved = 8;
+  static constexpr std::size_t kKeyPathReserved = 128;
+  struct OpenKey {
+    std::uintptr_t handle = 0;  // 0: a free slot
+    std::u16string path;
+  };
+  std::vector<OpenKey> openKeys_;
   std::uintptr_t nextKeyHandle_ = 0x1000;
 };
 

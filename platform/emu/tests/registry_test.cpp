@@ -93,7 +93,7 @@ TEST(RegistryTest, MissingKeysAndValues) {
 TEST(RegistryTest, WriteObserverSeesProgramWritesOnly) {
   Registry reg;
   std::vector<std::pair<std::u16string, std::u16string>> seen;
-  reg.setWriteObserver([&](const std::u16string& path, const std::u16string& name,
+  reg.setWriteObserver([&](std::u16string_view path, std::u16string_view name,
                            const RegistryValue&) { seen.emplace_back(path, name); });
   reg.mergeText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Phone]\n\"A\"=dword:1\n",
                 "p.reg");
