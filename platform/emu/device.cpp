@@ -92,6 +92,8 @@ Device::Device(DeviceConfig config)
     write.key.reserve(kRecordTextReserved);
     write.name.reserve(kRecordTextReserved / 2);
   }
+  s.registry.reserveNew(kRegistryNewKeysReserved, kRegistryNewValuesReserved,
+                        kRecordTextReserved / 2);
   s.record.processesStarted.reserve(kRecordsReserved);
   s.spareTexts.resize(kRecordsReserved);
   for (std::u16string& text : s.spareTexts) text.reserve(kRecordTextReserved);

@@ -48,15 +48,6 @@ std::optional<std::vector<std::u16string>> SplitPath(std::u16string_view path) {
   return parts;
 }
 
-// A path the platform would create: key names within its limits, each writable to the file.
-bool CreatablePath(const std::vector<std::u16string>& parts) {
-  if (parts.size() > kMaxKeyDepth + 1) return false;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].size() > kMaxKeyNameLength || !WritableRegName(parts[i])) return false;
-  }
-  return true;
-}
-
 char16_t FoldUnit(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
@@ -234,12 +225,81 @@ Registry::Key* Registry::createPath(const std::vector<std::u16string>& parts) {
 bool Registry::keyExists(std::u16string_view path) const { return findKey(path) != nullptr; }
 
 bool Registry::createKey(std::u16string_view path) {
-  std::optional<std::vector<std::u16string>> parts = SplitPath(path);
-  if (!parts || !CreatablePath(*parts)) return false;
-  const bool existed = findKey(path) != nullptr;
-  createPath(*parts);
-  if (!existed) persist();
+  // The whole path is checked first: one that cannot be created creates none of its parents.
+  PathNames names(path);
+  std::u16string_view name;
+  if (!names.next(&name)) return false;
+  const std::u16string_view root = RootLongName(name);
+  if (root.empty()) return false;
+  std::size_t depth = 0;
+  while (names.next(&name)) {
+    if (++depth > kMaxKeyDepth || name.size() > kMaxKeyNameLength || !WritableRegName(name)) {
+      return false;
+    }
+  }
+  Key* key = &roots_.find(root)->second;
+  bool created = false;
+  PathNames again(path);
+  again.next(&name);
+  while (again.next(&name)) {
+    auto it = key->subkeys.find(name);
+    if (it == key->subkeys.end()) {
+      it = insertKey(key->subkeys, name);
+      created = true;
+    }
+    key = &it->second;
+  }
+  if (created) persist();
   return true;
+}
+
+void Registry::reserveNew(std::size_t keys, std::size_t values, std::size_t nameLength) {
+  spareKeys_.reserve(spareKeys_.size() + keys);
+  for (std::size_t i = 0; i < keys; ++i) {
+    KeyMap made;
+    made.try_emplace(std::u16string());
+    KeyMap::node_type node = made.extract(made.begin());
+    node.key().reserve(nameLength);
+    node.mapped().displayName.reserve(nameLength);
+    spareKeys_.push_back(std::move(node));
+  }
+  spareValues_.reserve(spareValues_.size() + values);
+  for (std::size_t i = 0; i < values; ++i) {
+    ValueMap made;
+    made.try_emplace(std::u16string());
+    ValueMap::node_type node = made.extract(made.begin());
+    node.key().reserve(nameLength);
+    node.mapped().first.reserve(nameLength);
+    node.mapped().second.bytes.reserve(8);  // a DWORD, a short string
+    spareValues_.push_back(std::move(node));
+  }
+}
+
+// A new key under `into`, from the spares while they last; its stored name is the folded one.
+Registry::KeyMap::iterator Registry::insertKey(KeyMap& into, std::u16string_view name) {
+  if (spareKeys_.empty()) {
+    auto it = into.try_emplace(FoldRegName(name)).first;
+    it->second.displayName = name;
+    return it;
+  }
+  KeyMap::node_type node = std::move(spareKeys_.back());
+  spareKeys_.pop_back();
+  node.key().assign(name);
+  for (char16_t& c : node.key()) c = FoldUnit(c);
+  node.mapped().displayName.assign(name);
+  return into.insert(std::move(node)).position;
+}
+
+Registry::ValueMap::iterator Registry::insertValue(ValueMap& into, std::u16string_view name) {
+  if (spareValues_.empty()) {
+    return into.emplace(FoldRegName(name), std::pair(std::u16string(name), RegistryData{})).first;
+  }
+  ValueMap::node_type node = std::move(spareValues_.back());
+  spareValues_.pop_back();
+  node.key().assign(name);
+  for (char16_t& c : node.key()) c = FoldUnit(c);
+  node.mapped().first.assign(name);
+  return into.insert(std::move(node)).position;
 }
 
 bool Registry::deleteKey(std::u16string_view path) {
@@ -277,10 +337,7 @@ bool Registry::set(std::u16string_view path, std::u16string_view name, const Reg
   }
   if (name.size() > kMaxValueNameLength || !WritableRegName(name)) return false;
   auto it = key->values.find(name);
-  if (it == key->values.end()) {
-    it = key->values.emplace(FoldRegName(name), std::pair(std::u16string(name), RegistryData{}))
-             .first;
-  }
+  if (it == key->values.end()) it = insertValue(key->values, name);
   StoreData(value, it->second.second);
   persist();
   if (observer_) {

@@ -76,6 +76,11 @@ class Registry {
   // Every key in toRegText's order (roots only when they hold values), with its values.
   std::vector<RegistryKeyListing> listing() const;
 
+  // Makes room for `keys` new keys and `values` new values with names of up to `nameLength`
+  // characters, taken by createKey() and set() (not by a merge), so that the program's first
+  // writes to a key or value that did not exist make no heap call while the room lasts.
+  void reserveNew(std::size_t keys, std::size_t values, std::size_t nameLength);
+
   // Deletes a key and everything below it (not a root); false when it does not exist.
   bool deleteKey(std::u16string_view path);
 
@@ -113,6 +118,10 @@ class Registry {
         values;                                         // folded name
     std::map<std::u16string, Key, FoldedLess> subkeys;  // folded name
   };
+  using KeyMap = std::map<std::u16string, Key, FoldedLess>;
+  using ValueMap = std::map<std::u16string, std::pair<std::u16string, RegistryData>, FoldedLess>;
+  KeyMap::iterator insertKey(KeyMap& into, std::u16string_view name);
+  ValueMap::iterator insertValue(ValueMap& into, std::u16string_view name);
   Key* findKey(std::u16string_view path);
   const Key* findKey(std::u16string_view path) const;
   const Key* findParts(const std::vector<std::u16string>& parts, std::size_t count) const;
@@ -127,6 +136,8 @@ class Registry {
   std::string fileProblem_;  // the failed rewrite, reported once; cleared when one succeeds
   WriteObserver observer_;
   std::u16string observedPath_;  // the observer's path, its storage kept from write to write
+  std::vector<KeyMap::node_type> spareKeys_;      // see reserveNew()
+  std::vector<ValueMap::node_type> spareValues_;  // see reserveNew()
 };
 
 }  // namespace emu
