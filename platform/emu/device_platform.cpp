@@ -170,7 +170,7 @@ int DevicePlatform::CreateProcessW(const Wchar* image, Wchar* commandLine, const
 }
 
 Handle DevicePlatform::CreateEventW(const void*, int, int, const Wchar* name) {
-  return s_->kernel.createEvent(name ? std::u16string(name) : std::u16string());
+  return s_->kernel.createEvent(name ? std::u16string_view(name) : std::u16string_view());
 }
 
 int DevicePlatform::EventModify(Handle event, std::uint32_t function) {

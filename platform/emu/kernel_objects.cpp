@@ -8,8 +8,33 @@ namespace emu {
 
 using namespace harness;
 
-KernelObjects::KernelObjects() : openKeys_(kOpenKeysReserved) {
-  for (OpenKey& key : openKeys_) key.path.reserve(kKeyPathReserved);
+KernelObjects::NamedHandles::NamedHandles(std::size_t slots, std::size_t textLength)
+    : slots_(slots) {
+  for (Slot& slot : slots_) slot.text.reserve(textLength);
+}
+
+void KernelObjects::NamedHandles::add(std::uintptr_t handle, std::u16string_view text) {
+  auto slot =
+      std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.handle == 0; });
+  if (slot == slots_.end()) slot = slots_.insert(slots_.end(), Slot{});
+  slot->handle = handle;
+  slot->text.assign(text);
+}
+
+const std::u16string* KernelObjects::NamedHandles::find(std::uintptr_t handle) const {
+  if (handle == 0) return nullptr;
+  const auto it =
+      std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.handle == handle; });
+  return it == slots_.end() ? nullptr : &it->text;
+}
+
+bool KernelObjects::NamedHandles::remove(std::uintptr_t handle) {
+  if (handle == 0) return false;
+  const auto it =
+      std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.handle == handle; });
+  if (it == slots_.end()) return false;
+  it->handle = 0;
+  return true;
 }
 
 bool KernelObjects::freeLibrary() {
@@ -49,19 +74,18 @@ bool KernelObjects::callHooks(Wparam message, KbdHookRecord* record) const {
   }
 }
 
-Handle KernelObjects::createEvent(std::u16string name) {
+Handle KernelObjects::createEvent(std::u16string_view name) {
   const std::uintptr_t handle = nextEventHandle_++;
-  events_[handle] = std::move(name);
+  events_.add(handle, name);
   return reinterpret_cast<Handle>(handle);
 }
 
 const std::u16string* KernelObjects::eventName(Handle event) const {
-  const auto it = events_.find(reinterpret_cast<std::uintptr_t>(event));
-  return it == events_.end() ? nullptr : &it->second;
+  return events_.find(reinterpret_cast<std::uintptr_t>(event));
 }
 
 bool KernelObjects::closeEvent(Handle event) {
-  return events_.erase(reinterpret_cast<std::uintptr_t>(event)) != 0;
+  return events_.remove(reinterpret_cast<std::uintptr_t>(event));
 }
 
 Hicon KernelObjects::createIcon() {
@@ -87,30 +111,16 @@ const std::vector<AcceleratorEntry>* KernelObjects::acceleratorTable(Haccel tabl
 
 Hkey KernelObjects::openKey(std::u16string_view path) {
   const std::uintptr_t handle = nextKeyHandle_++;
-  auto slot = std::find_if(openKeys_.begin(), openKeys_.end(),
-                           [](const OpenKey& k) { return k.handle == 0; });
-  if (slot == openKeys_.end()) slot = openKeys_.insert(openKeys_.end(), OpenKey{});
-  slot->handle = handle;
-  slot->path.assign(path);
+  openKeys_.add(handle, path);
   return reinterpret_cast<Hkey>(handle);
 }
 
 const std::u16string* KernelObjects::keyPath(Hkey key) const {
-  const auto handle = reinterpret_cast<std::uintptr_t>(key);
-  if (handle == 0) return nullptr;
-  const auto it = std::find_if(openKeys_.begin(), openKeys_.end(),
-                               [&](const OpenKey& k) { return k.handle == handle; });
-  return it == openKeys_.end() ? nullptr : &it->path;
+  return openKeys_.find(reinterpret_cast<std::uintptr_t>(key));
 }
 
 bool KernelObjects::closeKey(Hkey key) {
-  const auto handle = reinterpret_cast<std::uintptr_t>(key);
-  if (handle == 0) return false;
-  const auto it = std::find_if(openKeys_.begin(), openKeys_.end(),
-                               [&](const OpenKey& k) { return k.handle == handle; });
-  if (it == openKeys_.end()) return false;
-  it->handle = 0;
-  return true;
+  return openKeys_.remove(reinterpret_cast<std::uintptr_t>(key));
 }
 
 }  // namespace emu
