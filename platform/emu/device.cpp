@@ -92,6 +92,16 @@ Device::Device(DeviceConfig config)
     write.key.reserve(kRecordTextReserved);
     write.name.reserve(kRecordTextReserved / 2);
   }
+  // A program may load a different image for every key it marks: each bitmap resource is
+  // decoded now, so that loading one later makes no heap call (LoadBitmapW copies it into pooled
+  // pixels). One that does not decode is left to LoadBitmapW, which refuses it.
+  for (const ResourceEntry& e : s.resources.entries()) {
+    const auto* type = std::get_if<std::uint16_t>(&e.type);
+    if (!type || *type != RT_BITMAP) continue;
+    if (std::optional<Bitmap> pixels = DecodeBitmapResource(e.data)) {
+      s.decodedBitmaps.emplace(&e, std::move(*pixels));
+    }
+  }
   s.registry.reserveNew(kRegistryNewKeysReserved, kRegistryNewValuesReserved,
                         kRecordTextReserved / 2);
   s.record.processesStarted.reserve(kRecordsReserved);
