@@ -404,8 +404,7 @@ bool Device::sipButtonVisible() const {
 std::size_t Device::liveGdiObjects() const { return s_->gdi.liveObjectCount(); }
 int Device::loadedLibraries() const { return s_->kernel.libraryRefs(); }
 std::optional<std::uint32_t> Device::lastFullScreenRequest() const {
-  if (!s_->lastFullScreen) return std::nullopt;
-  return s_->lastFullScreen->second;
+  return s_->wm.lastFullScreenRequest();
 }
 
 // ---- Core library and hooks ----

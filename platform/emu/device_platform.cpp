@@ -408,54 +408,13 @@ int DevicePlatform::GetBitmapSize(Hbitmap bitmap, int* width, int* height) {
 
 int DevicePlatform::SHInitExtraControls() { return 1; }
 
-int DevicePlatform::SHInitDialog(const ShInitDlgInfo* info) {
-  State& s = *s_;
-  if (!info) return 0;
-  Window* d = s.wm.live(info->hDlg);
-  if (!d) return 0;
-  const std::uint32_t flags = (info->mask & SHIDIM_FLAGS) ? info->flags : 0;
-  if ((flags & SHIDIF_FULLSCREENNOMENUBAR) == 0 && (!d->menuBar || !d->menuBar->alive)) {
-    const int w = s.screen.width;
-    const int h = s.screen.height;
-    Window* bar = s.wm.newWindow(WindowKind::MenuBar, u"menu_worker", u"", WS_POPUP, 0, nullptr,
-                                 s.wm.topLevel(d), 0, Rect{0, h - kShellBarHeight, w, h});
-    d->menuBar = bar;
-    s.wm.show(bar, false);
-  }
-  return 1;
-}
-
+int DevicePlatform::SHInitDialog(const ShInitDlgInfo* info) { return s_->wm.initDialogShell(info); }
 int DevicePlatform::SHFullScreen(Hwnd window, std::uint32_t state) {
-  State& s = *s_;
-  Window* w = s.wm.live(window);
-  if (!w) return 0;
-  s.lastFullScreen = std::make_pair(w, state);
-  if (state & SHFS_HIDETASKBAR) {
-    s.wm.hideTaskBarFor(s.wm.topLevel(w));
-  }
-  if (state & SHFS_SHOWTASKBAR) {
-    s.wm.showTaskBar();
-  }
-  if (state & SHFS_HIDESIPBUTTON) s.wm.hide(s.wm.sipButton());
-  if (state & kShfsShowSipButton) s.wm.show(s.wm.sipButton(), false);
-  return 1;
+  return s_->wm.fullScreen(window, state);
 }
-
-Hwnd DevicePlatform::SHFindMenuBar(Hwnd window) {
-  Window* d = s_->wm.live(window);
-  if (!d || !d->menuBar || !d->menuBar->alive) return nullptr;
-  return d->menuBar->hwnd();
-}
-
+Hwnd DevicePlatform::SHFindMenuBar(Hwnd window) { return s_->wm.menuBarOf(window); }
 int DevicePlatform::ShowMenuBar(Hwnd menuBar, int show) {
-  Window* bar = s_->wm.live(menuBar);
-  if (!bar || bar->kind != WindowKind::MenuBar) return 0;
-  if (show) {
-    s_->wm.show(bar, false);
-  } else {
-    s_->wm.hide(bar);
-  }
-  return 1;
+  return s_->wm.showMenuBar(menuBar, show);
 }
 
 void DevicePlatform::ShellSwitch(std::uint32_t a, std::uint32_t b) {

@@ -72,7 +72,6 @@ struct Device::State final : WindowManager::Host, DialogManager::Host {
   WindowManager wm;
   DialogManager dialogs;
   Window* otherApp = nullptr;
-  std::optional<std::pair<Window*, std::uint32_t>> lastFullScreen;
 
   // Queue.
   MessageQueue queue;

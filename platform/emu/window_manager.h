@@ -161,6 +161,13 @@ class WindowManager {
   // The task bar hidden for a full-screen top-level window; its end shows the bar again.
   void hideTaskBarFor(Window* fullScreen);
   void showTaskBar();
+  // The shell's requests by handle: a dialog's menu bar (unless it asks for none), full screen
+  // (task bar and input-panel button hidden or shown).
+  int initDialogShell(const harness::ShInitDlgInfo* info);
+  int fullScreen(harness::Hwnd window, std::uint32_t state);
+  std::optional<std::uint32_t> lastFullScreenRequest() const { return lastFullScreen_; }
+  harness::Hwnd menuBarOf(harness::Hwnd window) const;
+  int showMenuBar(harness::Hwnd menuBar, int visible);
 
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
@@ -234,6 +241,7 @@ class WindowManager {
   Window* taskBar_ = nullptr;
   Window* sipButton_ = nullptr;
   Window* taskBarHiddenBy_ = nullptr;
+  std::optional<std::uint32_t> lastFullScreen_;  // the last full-screen request's state
   std::uint64_t paintCount_ = 0;    // beginPaint calls, to notice a paint request left unanswered
   std::vector<Window*> paintWalk_;  // windowToPaint's search, kept for its storage
   std::vector<Region> regionPool_ = std::vector<Region>(16);  // for PooledRegion

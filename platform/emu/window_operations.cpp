@@ -1,6 +1,7 @@
 // The window manager's operations as programs ask for them, by handle: creating windows of the
 // built-in classes, showing, moving and stacking them, their text and long values, the default
-// window procedure, and painting (update regions, paint and window surfaces).
+// window procedure, painting (update regions, paint and window surfaces), and the shell's
+// requests about its windows (a dialog's menu bar, full screen).
 #include <algorithm>
 
 #include "harness/platform_constants.h"
@@ -420,6 +421,52 @@ Lresult WindowManager::dispatchPaint(Window* w, Wparam wParam, Lparam lParam) {
     w->erasePending = false;
   }
   return r;
+}
+
+// ---- The shell's windows ----
+
+int WindowManager::initDialogShell(const ShInitDlgInfo* info) {
+  if (!info) return 0;
+  Window* d = live(info->hDlg);
+  if (!d) return 0;
+  const std::uint32_t flags = (info->mask & SHIDIM_FLAGS) ? info->flags : 0;
+  if ((flags & SHIDIF_FULLSCREENNOMENUBAR) == 0 && (!d->menuBar || !d->menuBar->alive)) {
+    const int w = screenWidth_;
+    const int h = screenHeight_;
+    Window* bar = newWindow(WindowKind::MenuBar, u"menu_worker", u"", WS_POPUP, 0, nullptr,
+                            topLevel(d), 0, Rect{0, h - kShellBarHeight, w, h});
+    d->menuBar = bar;
+    show(bar, false);
+  }
+  return 1;
+}
+
+int WindowManager::fullScreen(Hwnd window, std::uint32_t state) {
+  Window* w = live(window);
+  if (!w) return 0;
+  lastFullScreen_ = state;
+  if (state & SHFS_HIDETASKBAR) hideTaskBarFor(topLevel(w));
+  if (state & SHFS_SHOWTASKBAR) showTaskBar();
+  if (state & SHFS_HIDESIPBUTTON) hide(sipButton());
+  if (state & kShfsShowSipButton) show(sipButton(), false);
+  return 1;
+}
+
+Hwnd WindowManager::menuBarOf(Hwnd window) const {
+  Window* d = live(window);
+  if (!d || !d->menuBar || !d->menuBar->alive) return nullptr;
+  return d->menuBar->hwnd();
+}
+
+int WindowManager::showMenuBar(Hwnd menuBar, int visible) {
+  Window* bar = live(menuBar);
+  if (!bar || bar->kind != WindowKind::MenuBar) return 0;
+  if (visible) {
+    show(bar, false);
+  } else {
+    hide(bar);
+  }
+  return 1;
 }
 
 }  // namespace emu
