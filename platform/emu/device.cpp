@@ -62,13 +62,13 @@ Device::State::State(Device* owner, DeviceConfig c)
       resources(config.resources),
       host(HostClockFor(config)),
       hostStart(host ? host->milliseconds() : 0),
-      wm(*this, gdi, config.screenWidth, config.screenHeight) {}
+      wm(*this, gdi, config.screenWidth, config.screenHeight),
+      dialogs(*this, wm, gdi) {}
 
 Device::Device(DeviceConfig config)
     : s_(std::make_unique<State>(this, std::move(config))),
       platform_(std::make_unique<DevicePlatform>(*s_)) {
   State& s = *s_;
-  s.api = platform_.get();
   // A program whose resources are partly unreadable would run on a handset that is not the one
   // asked for: run() refuses it.
   if (!s.resources.error().empty()) {
@@ -398,6 +398,8 @@ void Device::activateOther() {
   s.wm.setActive(s.otherApp);
 }
 
+bool Device::answerMessageBox(int answer) { return s_->dialogs.answerMessageBox(answer); }
+
 void Device::repaintAll() {
   State& s = *s_;
   s.wm.repaintAll();
@@ -419,6 +421,8 @@ std::optional<WindowInfo> Device::foreground() const {
   return WindowInfo{a->className, a->title};
 }
 
+bool Device::messageBoxShown() const { return s_->dialogs.messageBoxShown(); }
+
 bool Device::taskBarVisible() const {
   return s_->atStop ? s_->atStop->taskBarVisible : s_->wm.taskBar()->visible;
 }
@@ -428,8 +432,7 @@ bool Device::sipButtonVisible() const {
 std::size_t Device::liveGdiObjects() const { return s_->gdi.liveObjectCount(); }
 int Device::loadedLibraries() const { return s_->kernel.libraryRefs(); }
 std::optional<std::uint32_t> Device::lastFullScreenRequest() const {
-  if (!s_->lastFullScreen) return std::nullopt;
-  return s_->lastFullScreen->second;
+  return s_->wm.lastFullScreenRequest();
 }
 
 // ---- Core library and hooks ----

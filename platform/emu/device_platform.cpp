@@ -1,6 +1,7 @@
-// The platform operations outside windowing and messages, each forwarded to the part that does
-// it: registry, kernel objects (time, debug output, sound, processes, events), resources,
-// drawing and the shell.
+// Every platform operation, forwarded to the part that does it: registry, kernel objects (time,
+// debug output, sound, processes, events), resources, the window manager (windows and
+// painting), the dialog manager (dialogs, built-in controls, message boxes), the device's
+// message loop, drawing and the shell.
 #include "platform/emu/device_platform.h"
 
 #include <algorithm>
@@ -266,7 +267,120 @@ Hbitmap DevicePlatform::LoadBitmapW(Hinstance instance, const Wchar* name) {
   return s.gdi.copyBitmap(decoded->second);
 }
 
-// ---- Drawing ----
+// ---- Windows and dialogs ----
+
+Hwnd DevicePlatform::CreateWindowExW(std::uint32_t exStyle, const Wchar* className,
+                                     const Wchar* windowName, std::uint32_t style, int x, int y,
+                                     int width, int height, Hwnd parent, std::uintptr_t menuOrId,
+                                     Hinstance, void*) {
+  return s_->wm.createWindow(exStyle, className, windowName, style, x, y, width, height, parent,
+                             menuOrId);
+}
+Hwnd DevicePlatform::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate, Hwnd parent,
+                                                DlgProc dialogProc, Lparam initParam) {
+  return s_->dialogs.createDialog(dialogTemplate, parent, dialogProc, initParam);
+}
+int DevicePlatform::EndDialog(Hwnd dialog, std::intptr_t result) {
+  return s_->dialogs.endDialog(dialog, result);
+}
+int DevicePlatform::IsDialogMessageW(Hwnd dialog, Msg* msg) {
+  return s_->dialogs.isDialogMessage(dialog, msg);
+}
+int DevicePlatform::ShowWindow(Hwnd window, int command) {
+  return s_->wm.showWindow(window, command);
+}
+int DevicePlatform::UpdateWindow(Hwnd window) { return s_->wm.updateWindow(window); }
+int DevicePlatform::DestroyWindow(Hwnd window) { return s_->wm.destroyWindow(window); }
+int DevicePlatform::IsWindow(Hwnd window) { return s_->wm.isWindow(window); }
+int DevicePlatform::IsWindowVisible(Hwnd window) { return s_->wm.isWindowVisible(window); }
+Hwnd DevicePlatform::GetParent(Hwnd window) { return s_->wm.parentOf(window); }
+Lresult DevicePlatform::DefWindowProcW(Hwnd window, std::uint32_t message, Wparam wParam,
+                                       Lparam lParam) {
+  return s_->wm.defWindowProc(window, message, wParam, lParam);
+}
+Lresult DevicePlatform::DefDlgProcW(Hwnd dialog, std::uint32_t message, Wparam wParam,
+                                    Lparam lParam) {
+  return s_->dialogs.defDlgProc(dialog, message, wParam, lParam);
+}
+Hwnd DevicePlatform::SetFocus(Hwnd window) { return s_->wm.focusOn(window); }
+Hwnd DevicePlatform::GetFocus() { return s_->wm.focusHandle(); }
+Hwnd DevicePlatform::GetActiveWindow() { return s_->wm.activeProgramWindow(); }
+Hwnd DevicePlatform::FindWindowW(const Wchar* className, const Wchar* windowName) {
+  return s_->wm.findWindow(className, windowName);
+}
+int DevicePlatform::SetForegroundWindow(Hwnd window) { return s_->wm.setForegroundWindow(window); }
+Hwnd DevicePlatform::GetForegroundWindow() { return s_->wm.foregroundWindow(); }
+int DevicePlatform::MoveWindow(Hwnd window, int x, int y, int width, int height, int repaint) {
+  return s_->wm.moveWindow(window, x, y, width, height, repaint);
+}
+int DevicePlatform::SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, int cy,
+                                 std::uint32_t flags) {
+  return s_->wm.setWindowPos(window, insertAfter, x, y, cx, cy, flags);
+}
+int DevicePlatform::GetClientRect(Hwnd window, Rect* rect) {
+  return s_->wm.clientRect(window, rect);
+}
+int DevicePlatform::GetWindowRect(Hwnd window, Rect* rect) {
+  return s_->wm.windowRect(window, rect);
+}
+int DevicePlatform::SetWindowTextW(Hwnd window, const Wchar* text) {
+  return s_->wm.setWindowText(window, text);
+}
+int DevicePlatform::GetWindowTextW(Hwnd window, Wchar* buffer, int bufferLength) {
+  return s_->wm.windowText(window, buffer, bufferLength);
+}
+std::intptr_t DevicePlatform::SetWindowLongPtrW(Hwnd window, int index, std::intptr_t value) {
+  return s_->wm.setWindowLong(window, index, value);
+}
+std::intptr_t DevicePlatform::GetWindowLongPtrW(Hwnd window, int index) {
+  return s_->wm.windowLong(window, index);
+}
+Hwnd DevicePlatform::GetDlgItem(Hwnd dialog, int id) { return s_->wm.childWithId(dialog, id); }
+int DevicePlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption,
+                                std::uint32_t type) {
+  return s_->dialogs.messageBox(owner, text, caption, type);
+}
+
+// ---- Messages ----
+
+int DevicePlatform::GetMessageW(Msg* msg, Hwnd window, std::uint32_t filterMin,
+                                std::uint32_t filterMax) {
+  return s_->getMessage(msg, window, filterMin, filterMax);
+}
+int DevicePlatform::PeekMessageW(Msg* msg, Hwnd window, std::uint32_t filterMin,
+                                 std::uint32_t filterMax, std::uint32_t removeFlags) {
+  return s_->peekMessage(msg, window, filterMin, filterMax, removeFlags);
+}
+int DevicePlatform::TranslateMessage(const Msg*) { return 0; }  // no character messages here
+Lresult DevicePlatform::DispatchMessageW(const Msg* msg) { return s_->dispatch(msg); }
+int DevicePlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) {
+  return s_->translateAccelerator(window, table, msg);
+}
+int DevicePlatform::PostMessageW(Hwnd window, std::uint32_t message, Wparam wParam, Lparam lParam) {
+  return s_->post(window, message, wParam, lParam);
+}
+Lresult DevicePlatform::SendMessageW(Hwnd window, std::uint32_t message, Wparam wParam,
+                                     Lparam lParam) {
+  return s_->send(s_->wm.live(window), message, wParam, lParam);
+}
+void DevicePlatform::PostQuitMessage(int exitCode) { s_->queue.postQuit(exitCode); }
+std::uintptr_t DevicePlatform::SetTimer(Hwnd window, std::uintptr_t id, std::uint32_t elapseMs,
+                                        TimerProc proc) {
+  return s_->setTimer(window, id, elapseMs, proc);
+}
+int DevicePlatform::KillTimer(Hwnd window, std::uintptr_t id) { return s_->killTimer(window, id); }
+
+// ---- Painting and drawing ----
+
+int DevicePlatform::InvalidateRect(Hwnd window, const Rect* rect, int erase) {
+  return s_->wm.invalidateRect(window, rect, erase);
+}
+Hdc DevicePlatform::BeginPaint(Hwnd window, PaintStruct* paint) {
+  return s_->wm.beginPaint(window, paint);
+}
+int DevicePlatform::EndPaint(Hwnd, const PaintStruct* paint) { return s_->wm.endPaint(paint); }
+Hdc DevicePlatform::GetDC(Hwnd window) { return s_->wm.windowSurface(window); }
+int DevicePlatform::ReleaseDC(Hwnd, Hdc surface) { return s_->wm.releaseSurface(surface); }
 
 Hdc DevicePlatform::CreateCompatibleDC(Hdc surface) { return s_->gdi.CreateCompatibleDC(surface); }
 Hbitmap DevicePlatform::CreateCompatibleBitmap(Hdc surface, int width, int height) {
@@ -305,54 +419,13 @@ int DevicePlatform::GetBitmapSize(Hbitmap bitmap, int* width, int* height) {
 
 int DevicePlatform::SHInitExtraControls() { return 1; }
 
-int DevicePlatform::SHInitDialog(const ShInitDlgInfo* info) {
-  State& s = *s_;
-  if (!info) return 0;
-  Window* d = s.wm.live(info->hDlg);
-  if (!d) return 0;
-  const std::uint32_t flags = (info->mask & SHIDIM_FLAGS) ? info->flags : 0;
-  if ((flags & SHIDIF_FULLSCREENNOMENUBAR) == 0 && (!d->menuBar || !d->menuBar->alive)) {
-    const int w = s.screen.width;
-    const int h = s.screen.height;
-    Window* bar = s.wm.newWindow(WindowKind::MenuBar, u"menu_worker", u"", WS_POPUP, 0, nullptr,
-                                 s.wm.topLevel(d), 0, Rect{0, h - kShellBarHeight, w, h});
-    d->menuBar = bar;
-    s.wm.show(bar, false);
-  }
-  return 1;
-}
-
+int DevicePlatform::SHInitDialog(const ShInitDlgInfo* info) { return s_->wm.initDialogShell(info); }
 int DevicePlatform::SHFullScreen(Hwnd window, std::uint32_t state) {
-  State& s = *s_;
-  Window* w = s.wm.live(window);
-  if (!w) return 0;
-  s.lastFullScreen = std::make_pair(w, state);
-  if (state & SHFS_HIDETASKBAR) {
-    s.wm.hideTaskBarFor(s.wm.topLevel(w));
-  }
-  if (state & SHFS_SHOWTASKBAR) {
-    s.wm.showTaskBar();
-  }
-  if (state & SHFS_HIDESIPBUTTON) s.wm.hide(s.wm.sipButton());
-  if (state & kShfsShowSipButton) s.wm.show(s.wm.sipButton(), false);
-  return 1;
+  return s_->wm.fullScreen(window, state);
 }
-
-Hwnd DevicePlatform::SHFindMenuBar(Hwnd window) {
-  Window* d = s_->wm.live(window);
-  if (!d || !d->menuBar || !d->menuBar->alive) return nullptr;
-  return d->menuBar->hwnd();
-}
-
+Hwnd DevicePlatform::SHFindMenuBar(Hwnd window) { return s_->wm.menuBarOf(window); }
 int DevicePlatform::ShowMenuBar(Hwnd menuBar, int show) {
-  Window* bar = s_->wm.live(menuBar);
-  if (!bar || bar->kind != WindowKind::MenuBar) return 0;
-  if (show) {
-    s_->wm.show(bar, false);
-  } else {
-    s_->wm.hide(bar);
-  }
-  return 1;
+  return s_->wm.showMenuBar(menuBar, show);
 }
 
 void DevicePlatform::ShellSwitch(std::uint32_t a, std::uint32_t b) {

@@ -1,7 +1,7 @@
 // The platform the programs see on the emulated handset: every harness::Platform operation,
 // grouped as the platform groups them, forwarded to the part of the device that does it (window
-// manager, message queue, drawing, registry, resources, kernel objects, shell). It keeps nothing
-// of its own but the device it speaks for.
+// manager, dialog manager, the device's message loop, drawing, registry, resources, kernel
+// objects, shell). It keeps nothing of its own but the device it speaks for.
 #pragma once
 
 #include "harness/platform.h"

@@ -14,6 +14,7 @@
 
 #include "harness/platform_constants.h"
 #include "platform/emu/device.h"
+#include "platform/emu/dialog_manager.h"
 #include "platform/emu/gdi.h"
 #include "platform/emu/kernel_objects.h"
 #include "platform/emu/message_queue.h"
@@ -24,8 +25,6 @@
 #include "platform/emu/window_manager.h"
 
 namespace emu {
-
-class DevicePlatform;
 
 using harness::Hwnd;
 using harness::Lparam;
@@ -51,11 +50,10 @@ T TakeSpare(std::vector<T>& spares) {
   return spare;
 }
 
-struct Device::State final : WindowManager::Host {
+struct Device::State final : WindowManager::Host, DialogManager::Host {
   State(Device* owner, DeviceConfig c);
 
   Device* device;
-  DevicePlatform* api = nullptr;  // the platform the program calls, for the built-in classes
   DeviceConfig config;
   Bitmap screen;
   Gdi gdi;
@@ -86,9 +84,8 @@ struct Device::State final : WindowManager::Host {
 
   // Windows, and the shell's state beside them.
   WindowManager wm;
+  DialogManager dialogs;
   Window* otherApp = nullptr;
-  std::optional<std::pair<Window*, std::uint32_t>> lastFullScreen;
-  std::vector<Window*> boxes;  // message boxes being shown, innermost last
 
   // Queue.
   MessageQueue queue;
@@ -100,15 +97,29 @@ struct Device::State final : WindowManager::Host {
   // Hooks, the core library, events, icons, accelerator tables, open registry keys.
   KernelObjects kernel;
   std::map<const ResourceEntry*, Bitmap> decodedBitmaps;  // each bitmap resource decoded once
-  std::uint64_t paintCount = 0;  // BeginPaint calls, to notice a paint request left unanswered
 
-  // Messages to window procedures (built-in classes included).
-  Lresult send(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) override;
-  Lresult dialogProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
-  Lresult dialogDefault(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
-  Lresult buttonProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
-  Lresult staticProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
-  Lresult boxProc(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam);
+  // Messages to window procedures: the built-in classes' are the dialog manager's.
+  Lresult send(Window* w, std::uint32_t message, Wparam wParam, Lparam lParam) override {
+    return dialogs.send(w, message, wParam, lParam);
+  }
+
+  // The message loop (message_loop.cpp).
+  int getMessage(Msg* msg, Hwnd window, std::uint32_t filterMin, std::uint32_t filterMax);
+  int peekMessage(Msg* msg, Hwnd window, std::uint32_t filterMin, std::uint32_t filterMax,
+                  std::uint32_t removeFlags);
+  Lresult dispatch(const Msg* msg) override;
+  int translateAccelerator(Hwnd window, harness::Haccel table, Msg* msg);
+  int post(Hwnd window, std::uint32_t message, Wparam wParam, Lparam lParam) override;
+  std::uintptr_t setTimer(Hwnd window, std::uintptr_t id, std::uint32_t elapseMs,
+                          harness::TimerProc proc);
+  int killTimer(Hwnd window, std::uintptr_t id);
+
+  // The dialog manager's view of the loop, the keys and the record.
+  int getMessage(Msg* msg) override { return getMessage(msg, nullptr, 0, 0); }
+  void postQuit(int exitCode) override { queue.postQuit(exitCode); }
+  bool threadKeyDown(std::uint8_t vk) const override { return threadKeyState[vk]; }
+  std::size_t boxShown(const std::u16string& caption, const std::u16string& text) override;
+  void boxAnswered(std::size_t index, int answer) override;
 
   // Queue (device.cpp).
   std::optional<Msg> take(Hwnd filter, std::uint32_t min, std::uint32_t max, bool remove);

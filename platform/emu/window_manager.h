@@ -1,8 +1,9 @@
 // The window manager: window records, geometry and regions, z-order, focus and activation,
-// visibility, destruction, invalidation, and its own drawing of the windows that have no program
-// behind them (other programs' windows, shell bars, the desktop). Messages to window procedures,
-// the screen's drawing surfaces and the timers of a destroyed window are the device's: the
-// window manager reaches them through its Host.
+// visibility, destruction, invalidation and painting, and its own drawing of the windows that
+// have no program behind them (other programs' windows, shell bars, the desktop). It also does
+// the platform's window operations as programs ask for them, by handle (window_operations.cpp).
+// Messages to window procedures, the screen's drawing surfaces and the timers of a destroyed
+// window are the device's: the window manager reaches them through its Host.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/platform_types.h"
@@ -73,6 +75,9 @@ struct Window {
            kind == WindowKind::MenuBar;
   }
 };
+
+// The kind of window a class name of the built-in classes ("button", "static") makes.
+std::optional<WindowKind> BuiltInClass(std::u16string_view name);
 
 class WindowManager {
  public:
@@ -156,8 +161,61 @@ class WindowManager {
   // The task bar hidden for a full-screen top-level window; its end shows the bar again.
   void hideTaskBarFor(Window* fullScreen);
   void showTaskBar();
+  // The shell's requests by handle: a dialog's menu bar (unless it asks for none), full screen
+  // (task bar and input-panel button hidden or shown).
+  int initDialogShell(const harness::ShInitDlgInfo* info);
+  int fullScreen(harness::Hwnd window, std::uint32_t state);
+  std::optional<std::uint32_t> lastFullScreenRequest() const { return lastFullScreen_; }
+  harness::Hwnd menuBarOf(harness::Hwnd window) const;
+  int showMenuBar(harness::Hwnd menuBar, int visible);
+
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+
+  // ---- The platform's window operations, by handle, with the platform's results ----
+  // A window of a built-in class; other classes are not registered here.
+  harness::Hwnd createWindow(std::uint32_t exStyle, const harness::Wchar* className,
+                             const harness::Wchar* windowName, std::uint32_t style, int x, int y,
+                             int width, int height, harness::Hwnd parent, std::uintptr_t menuOrId);
+  int showWindow(harness::Hwnd window, int command);
+  int updateWindow(harness::Hwnd window);  // its and its children's paint requests answered now
+  int destroyWindow(harness::Hwnd window);
+  int isWindow(harness::Hwnd window) const;
+  int isWindowVisible(harness::Hwnd window) const;
+  harness::Hwnd parentOf(harness::Hwnd window) const;  // the parent, or a top-level's owner
+  harness::Hwnd childWithId(harness::Hwnd window, int id) const;
+  harness::Lresult defWindowProc(harness::Hwnd window, std::uint32_t message,
+                                 harness::Wparam wParam, harness::Lparam lParam);
+  harness::Hwnd focusOn(harness::Hwnd window);  // returns the previous focus
+  harness::Hwnd focusHandle() const;
+  harness::Hwnd activeProgramWindow() const;  // the active window unless another program's
+  harness::Hwnd foregroundWindow() const;
+  harness::Hwnd findWindow(const harness::Wchar* className, const harness::Wchar* windowName) const;
+  int setForegroundWindow(harness::Hwnd window);
+  int moveWindow(harness::Hwnd window, int x, int y, int width, int height, int repaint);
+  int setWindowPos(harness::Hwnd window, harness::Hwnd insertAfter, int x, int y, int cx, int cy,
+                   std::uint32_t flags);
+  int clientRect(harness::Hwnd window, Rect* rect) const;
+  int windowRect(harness::Hwnd window, Rect* rect) const;
+  int setWindowText(harness::Hwnd window, const harness::Wchar* text);
+  int windowText(harness::Hwnd window, harness::Wchar* buffer, int bufferLength) const;
+  std::intptr_t setWindowLong(harness::Hwnd window, int index, std::intptr_t value);
+  std::intptr_t windowLong(harness::Hwnd window, int index) const;
+
+  // ---- Painting ----
+  // Null invalidates every top-level window.
+  int invalidateRect(harness::Hwnd window, const Rect* rect, int erase);
+  // A surface clipped to the update region's visible part; the update region is emptied.
+  harness::Hdc beginPaint(harness::Hwnd window, harness::PaintStruct* paint);
+  int endPaint(const harness::PaintStruct* paint);
+  // A surface on the window's visible part (null: the whole screen).
+  harness::Hdc windowSurface(harness::Hwnd window);
+  int releaseSurface(harness::Hdc surface);
+  // WM_PAINT to the window; a procedure that did not paint has its request dropped.
+  harness::Lresult dispatchPaint(Window* w, harness::Wparam wParam, harness::Lparam lParam);
 
  private:
+  void reposition(Window* w, Rect rect, bool redraw);
   // What each visible top-level window and the desktop show, taken before a change so that
   // exposeAfter repaints only what the change uncovered. Borrowed from a pool, so that a change
   // made while another is under way takes its own and the storage stays from change to change.
@@ -191,6 +249,8 @@ class WindowManager {
   Window* taskBar_ = nullptr;
   Window* sipButton_ = nullptr;
   Window* taskBarHiddenBy_ = nullptr;
+  std::optional<std::uint32_t> lastFullScreen_;  // the last full-screen request's state
+  std::uint64_t paintCount_ = 0;    // beginPaint calls, to notice a paint request left unanswered
   std::vector<Window*> paintWalk_;  // windowToPaint's search, kept for its storage
   std::vector<Region> regionPool_ = std::vector<Region>(16);  // for PooledRegion
   std::vector<Visibility> visibilityPool_ = std::vector<Visibility>(4);

@@ -13,7 +13,6 @@ struct DialogSlot {
   int depth = 0;          // the program's procedure is running (nested sends count)
   bool reasking = false;  // DefDlgProcW from inside the procedure is about to ask it again
 };
-constexpr std::size_t kDialogSlots = 16;
 std::array<DialogSlot, kDialogSlots> g_dialogs{};
 // The procedure of the dialog being created: the desktop sends messages (WM_SETFONT,
 // WM_INITDIALOG) before CreateDialogIndirectParamW returns the handle.
@@ -34,6 +33,13 @@ DialogSlot* ClaimSlot(HWND hwnd, harness::DlgProc proc) {
     }
   }
   return nullptr;
+}
+
+bool HasFreeSlot() {
+  for (const DialogSlot& slot : g_dialogs) {
+    if (slot.hwnd == nullptr) return true;
+  }
+  return false;
 }
 
 bool TakesTabFocus(HWND control) {
@@ -119,6 +125,12 @@ std::vector<std::uint8_t> HandsetDialogTemplate(const void* dialogTemplate, std:
 HWND CreateHandsetDialog(HINSTANCE instance, const void* dialogTemplate, std::size_t templateSize,
                          HWND parent, harness::DlgProc dialogProc, LPARAM initParam) {
   if (dialogTemplate == nullptr || dialogProc == nullptr) return nullptr;
+  // With every slot taken the dialog would be made but its procedure never called: refuse it,
+  // as the desktop refuses a dialog it cannot make.
+  if (!HasFreeSlot()) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
   std::vector<std::uint8_t> copy;
   const void* used = dialogTemplate;
   if (templateSize != 0) {

@@ -11,6 +11,9 @@
 
 namespace win32 {
 
+// Dialogs whose procedure runs behind the thunk at one time; one more is refused (null).
+inline constexpr std::size_t kDialogSlots = 16;
+
 // Creates a modeless dialog from template bytes whose procedure is the program's.
 // templateSize: the template's size when known (0: the template is used as it is).
 HWND CreateHandsetDialog(HINSTANCE instance, const void* dialogTemplate, std::size_t templateSize,

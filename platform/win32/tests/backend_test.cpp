@@ -242,6 +242,30 @@ TEST_F(BackendTest, DefWindowProcInsideADialogProcedureIsNotHandled) {
   EXPECT_FALSE(::IsWindow(plain));
 }
 
+TEST_F(BackendTest, ADialogBeyondTheThunksSlotsIsRefusedNotMadeDeaf) {
+  TemplateBuilder t(WS_POPUP, 100, 80);
+  std::vector<HWND> dialogs;
+  for (std::size_t i = 0; i < kDialogSlots; ++i) {
+    dialogs.push_back(CreateHandsetDialog(::GetModuleHandleW(nullptr), t.bytes().data(),
+                                          t.bytes().size(), nullptr, &ProbeDialogProc, 0));
+    ASSERT_NE(dialogs.back(), nullptr);
+  }
+  // One more would be a window whose procedure is never called.
+  EXPECT_EQ(CreateHandsetDialog(::GetModuleHandleW(nullptr), t.bytes().data(), t.bytes().size(),
+                                nullptr, &ProbeDialogProc, 0),
+            nullptr);
+  // A destroyed dialog gives its slot back, and the next one's procedure runs.
+  ::DestroyWindow(dialogs.back());
+  TemplateBuilder withButton(WS_POPUP, 100, 80);
+  withButton.button(WS_TABSTOP, 100);
+  g_probe = {};
+  dialogs.back() = CreateHandsetDialog(::GetModuleHandleW(nullptr), withButton.bytes().data(),
+                                       withButton.bytes().size(), nullptr, &ProbeDialogProc, 0);
+  ASSERT_NE(dialogs.back(), nullptr);
+  EXPECT_EQ(g_probe.initFocusParameter, ::GetDlgItem(dialogs.back(), 100));
+  for (HWND d : dialogs) ::DestroyWindow(d);
+}
+
 TEST(DialogTemplates, TopLevelTemplatesWithoutPopupStyleBecomePopups) {
   const struct {
     const char* name;

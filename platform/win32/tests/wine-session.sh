@@ -41,11 +41,14 @@ case "$action" in
     wineserver -p </dev/null >>"$dir/wineboot.log" 2>&1
     # The session's services start now rather than under the first test.
     wine cmd /c exit </dev/null >>"$dir/wineboot.log" 2>&1
-    # The conformance suite makes and destroys dozens of windows: with no window manager on the
-    # display, Wine would wait up to two seconds for one each time an active window is hidden.
-    # That program's windows are left unmanaged.
-    wine reg add 'HKCU\Software\Wine\AppDefaults\conformance_tests.exe\X11 Driver' /v Managed \
-      /d N /f </dev/null >>"$dir/wineboot.log" 2>&1
+    # The conformance suite and the backend's unit tests make and destroy dozens of windows: with
+    # no window manager on the display, Wine would wait up to two seconds for one each time an
+    # active window is hidden. Those test programs' windows are left unmanaged; vantor.exe and
+    # vantor1.exe keep the desktop's usual behaviour.
+    for exe in conformance_tests.exe win32_tests.exe; do
+      wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$exe\\X11 Driver" /v Managed \
+        /d N /f </dev/null >>"$dir/wineboot.log" 2>&1
+    done
     echo "Wine prefix $WINEPREFIX on display $DISPLAY"
     ;;
   stop)
