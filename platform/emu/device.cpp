@@ -75,12 +75,38 @@ Device::Device(DeviceConfig config)
     s.faults.push_back({"program resources cannot be read: " + s.resources.error(), true});
   }
   s.registry.setWriteObserver(
-      [&s](const std::u16string& path, const std::u16string& name, const RegistryValue& value) {
+      [&s](std::u16string_view path, std::u16string_view name, const RegistryValue& value) {
         // Only the program's own writes count, not a profile merged before the run.
-        if (s.recording()) s.record.registryWrites.push_back({s.tick(), path, name, value});
+        if (!s.recording()) return;
+        RegistryWrite& write = s.record.registryWrites.emplace_back(TakeSpare(s.spareWrites));
+        write.tick = s.tick();
+        write.key.assign(path);
+        write.name.assign(name);
+        write.value = value;
       });
-  // Room for a long run's key events up front, so recording one does not allocate.
+  // Room for a long run's key events and records up front, so recording one does not allocate.
   s.record.keyEvents.reserve(kKeyEventsReserved);
+  s.record.registryWrites.reserve(kRecordsReserved);
+  s.spareWrites.resize(kRecordsReserved);
+  for (RegistryWrite& write : s.spareWrites) {
+    write.key.reserve(kRecordTextReserved);
+    write.name.reserve(kRecordTextReserved / 2);
+  }
+  // A program may load a different image for every key it marks: each bitmap resource is
+  // decoded now, so that loading one later makes no heap call (LoadBitmapW copies it into pooled
+  // pixels). One that does not decode is left to LoadBitmapW, which refuses it.
+  for (const ResourceEntry& e : s.resources.entries()) {
+    const auto* type = std::get_if<std::uint16_t>(&e.type);
+    if (!type || *type != RT_BITMAP) continue;
+    if (std::optional<Bitmap> pixels = DecodeBitmapResource(e.data)) {
+      s.decodedBitmaps.emplace(&e, std::move(*pixels));
+    }
+  }
+  s.registry.reserveNew(kRegistryNewKeysReserved, kRegistryNewValuesReserved,
+                        kRecordTextReserved / 2);
+  s.record.processesStarted.reserve(kRecordsReserved);
+  s.spareTexts.resize(kRecordsReserved);
+  for (std::u16string& text : s.spareTexts) text.reserve(kRecordTextReserved);
   s.wm.start(s.config.foreignWindows);
 }
 
@@ -383,6 +409,8 @@ void Device::repaintAll() {
 
 Registry& Device::registry() { return s_->registry; }
 const DeviceRecord& Device::record() const { return s_->record; }
+
+DeviceRecord Device::takeRecord() { return std::exchange(s_->record, {}); }
 const Bitmap& Device::screen() const { return s_->atStop ? s_->atStop->screen : s_->screen; }
 std::uint32_t Device::tick() const { return s_->tick(); }
 

@@ -197,6 +197,8 @@ class Device {
   // ---- Observation ----
   Registry& registry();
   const DeviceRecord& record() const;
+  // Hands the record over after a run, without copying it; the device's record is empty after.
+  DeviceRecord takeRecord();
   const Bitmap& screen() const;
   std::uint32_t tick() const;
   std::optional<WindowInfo> foreground() const;

@@ -21,6 +21,13 @@ inline constexpr std::u16string_view kActivityEvent = u"PowerManager/UserActivit
 
 // Key events recorded without growing the record: far more than a full keyboard test takes.
 inline constexpr std::size_t kKeyEventsReserved = 8192;
+// Room for a run's registry writes, processes started and message boxes, their texts included,
+// made when the device starts, so that recording one makes no heap call while it lasts.
+inline constexpr std::size_t kRecordsReserved = 128;
+inline constexpr std::size_t kRecordTextReserved = 96;
+// Keys and values a program may create in the registry without a heap call.
+inline constexpr std::size_t kRegistryNewKeysReserved = 8;
+inline constexpr std::size_t kRegistryNewValuesReserved = 16;
 
 // Update regions are kept as lists; a program that invalidates often without painting would
 // grow one without bound, so a long list collapses to its bounding rectangle.

@@ -18,21 +18,32 @@ using namespace harness;
 
 namespace {
 
-std::u16string JoinKey(const std::u16string& base, const Wchar* subKey) {
+// The key's full path: the base, a separator and the subkey (leading separators dropped). Built
+// in the device's scratch path, whose storage stays from call to call, so a registry call on the
+// handset's usual paths makes no heap call; the view lasts until the next join.
+std::u16string_view JoinKey(Device::State& s, std::u16string_view base, const Wchar* subKey) {
   std::u16string_view sub = subKey ? std::u16string_view(subKey) : std::u16string_view();
   while (!sub.empty() && sub.front() == u'\\') sub.remove_prefix(1);
   if (sub.empty()) return base;
-  return base + u"\\" + std::u16string(sub);
+  s.registryPath.assign(base);
+  s.registryPath += u'\\';
+  s.registryPath += sub;
+  return s.registryPath;
 }
 
-std::optional<std::u16string> KeyBase(const Device::State& s, Hkey key) {
+// The path of a root or an open key; empty for any other handle.
+std::u16string_view KeyBase(const Device::State& s, Hkey key) {
   const auto v = reinterpret_cast<std::uintptr_t>(key);
   if (v >= 0x80000000u && v <= 0x80000003u) {
-    return Registry::RootName(static_cast<std::uint32_t>(v));
+    return Registry::RootNameView(static_cast<std::uint32_t>(v));
   }
   const std::u16string* path = s.kernel.keyPath(key);
-  if (!path) return std::nullopt;
+  if (!path) return {};
   return *path;
+}
+
+std::u16string_view ValueName(const Wchar* name) {
+  return name ? std::u16string_view(name) : std::u16string_view();
 }
 
 }  // namespace
@@ -43,10 +54,10 @@ std::int32_t DevicePlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey, std
                                              std::uint32_t* disposition) {
   State& s = *s_;
   if (!result) return ERROR_INVALID_PARAMETER;
-  const auto base = KeyBase(s, root);
-  if (!base) return kErrorInvalidHandle;
+  const std::u16string_view base = KeyBase(s, root);
+  if (base.empty()) return kErrorInvalidHandle;
   if (s.stopped) return kErrorNotReady;
-  const std::u16string path = JoinKey(*base, subKey);
+  const std::u16string_view path = JoinKey(s, base, subKey);
   const bool existed = s.registry.keyExists(path);
   // A registry that takes no writes still opens the keys it has, but creates none.
   if (!existed && s.config.faults.registryWritesFail) return kErrorAccessDenied;
@@ -60,8 +71,8 @@ std::int32_t DevicePlatform::RegSetValueExW(Hkey key, const Wchar* valueName, st
                                             std::uint32_t type, const std::uint8_t* data,
                                             std::uint32_t size) {
   State& s = *s_;
-  const auto path = KeyBase(s, key);
-  if (!path) return kErrorInvalidHandle;
+  const std::u16string_view path = KeyBase(s, key);
+  if (path.empty()) return kErrorInvalidHandle;
   if (!data) return ERROR_INVALID_PARAMETER;
   if (s.stopped) return kErrorNotReady;
   if (s.config.faults.registryWritesFail) return kErrorAccessDenied;
@@ -79,7 +90,7 @@ std::int32_t DevicePlatform::RegSetValueExW(Hkey key, const Wchar* valueName, st
   } else {
     return ERROR_INVALID_PARAMETER;
   }
-  if (!s.registry.set(*path, valueName ? valueName : u"", std::move(value))) {
+  if (!s.registry.set(path, ValueName(valueName), value)) {
     return ERROR_FILE_NOT_FOUND;
   }
   return ERROR_SUCCESS;
@@ -95,9 +106,9 @@ std::int32_t DevicePlatform::RegCloseKey(Hkey key) {
 std::int32_t DevicePlatform::RegistryGetDWORD(Hkey root, const Wchar* subKey,
                                               const Wchar* valueName, std::uint32_t* data) {
   State& s = *s_;
-  const auto base = KeyBase(s, root);
-  if (!base || !data) return ERROR_INVALID_PARAMETER;
-  const auto value = s.registry.get(JoinKey(*base, subKey), valueName ? valueName : u"");
+  const std::u16string_view base = KeyBase(s, root);
+  if (base.empty() || !data) return ERROR_INVALID_PARAMETER;
+  const auto value = s.registry.get(JoinKey(s, base, subKey), ValueName(valueName));
   if (!value) return ERROR_FILE_NOT_FOUND;
   const auto* dword = std::get_if<std::uint32_t>(&*value);
   if (!dword) return ERROR_INVALID_PARAMETER;
@@ -109,9 +120,9 @@ std::int32_t DevicePlatform::RegistryGetString(Hkey root, const Wchar* subKey,
                                                const Wchar* valueName, Wchar* buffer,
                                                std::uint32_t bufferLength) {
   State& s = *s_;
-  const auto base = KeyBase(s, root);
-  if (!base || !buffer || bufferLength == 0) return ERROR_INVALID_PARAMETER;
-  const auto value = s.registry.get(JoinKey(*base, subKey), valueName ? valueName : u"");
+  const std::u16string_view base = KeyBase(s, root);
+  if (base.empty() || !buffer || bufferLength == 0) return ERROR_INVALID_PARAMETER;
+  const auto value = s.registry.get(JoinKey(s, base, subKey), ValueName(valueName));
   if (!value) return ERROR_FILE_NOT_FOUND;
   const auto* text = std::get_if<std::u16string>(&*value);
   if (!text) return ERROR_INVALID_PARAMETER;
@@ -124,15 +135,15 @@ std::int32_t DevicePlatform::RegistryGetString(Hkey root, const Wchar* subKey,
 std::int32_t DevicePlatform::RegistrySetDWORD(Hkey root, const Wchar* subKey,
                                               const Wchar* valueName, std::uint32_t value) {
   State& s = *s_;
-  const auto base = KeyBase(s, root);
-  if (!base) return ERROR_INVALID_PARAMETER;
+  const std::u16string_view base = KeyBase(s, root);
+  if (base.empty()) return ERROR_INVALID_PARAMETER;
   if (s.stopped) return kErrorNotReady;
   if (s.config.faults.registryWritesFail) return kErrorAccessDenied;
-  const std::u16string path = JoinKey(*base, subKey);
+  const std::u16string_view path = JoinKey(s, base, subKey);
   // Like the handset's helper: it writes into an existing key only.
   if (!s.registry.keyExists(path)) return ERROR_FILE_NOT_FOUND;
-  return s.registry.set(path, valueName ? valueName : u"", value) ? ERROR_SUCCESS
-                                                                  : ERROR_FILE_NOT_FOUND;
+  return s.registry.set(path, ValueName(valueName), RegistryValue(value)) ? ERROR_SUCCESS
+                                                                          : ERROR_FILE_NOT_FOUND;
 }
 
 // ---- Time, debug output, sound, processes, events ----
@@ -155,12 +166,12 @@ int DevicePlatform::CreateProcessW(const Wchar* image, Wchar* commandLine, const
   if (s_->stopped) return 0;
   const Wchar* path = image ? image : commandLine;
   if (!path) return 0;
-  s_->record.processesStarted.emplace_back(path);
+  s_->record.processesStarted.emplace_back(TakeSpare(s_->spareTexts)).assign(path);
   return 1;
 }
 
 Handle DevicePlatform::CreateEventW(const void*, int, int, const Wchar* name) {
-  return s_->kernel.createEvent(name ? std::u16string(name) : std::u16string());
+  return s_->kernel.createEvent(name ? std::u16string_view(name) : std::u16string_view());
 }
 
 int DevicePlatform::EventModify(Handle event, std::uint32_t function) {

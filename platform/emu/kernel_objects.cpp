@@ -8,6 +8,35 @@ namespace emu {
 
 using namespace harness;
 
+KernelObjects::NamedHandles::NamedHandles(std::size_t slots, std::size_t textLength)
+    : slots_(slots) {
+  for (Slot& slot : slots_) slot.text.reserve(textLength);
+}
+
+void KernelObjects::NamedHandles::add(std::uintptr_t handle, std::u16string_view text) {
+  auto slot =
+      std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.handle == 0; });
+  if (slot == slots_.end()) slot = slots_.insert(slots_.end(), Slot{});
+  slot->handle = handle;
+  slot->text.assign(text);
+}
+
+const std::u16string* KernelObjects::NamedHandles::find(std::uintptr_t handle) const {
+  if (handle == 0) return nullptr;
+  const auto it =
+      std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.handle == handle; });
+  return it == slots_.end() ? nullptr : &it->text;
+}
+
+bool KernelObjects::NamedHandles::remove(std::uintptr_t handle) {
+  if (handle == 0) return false;
+  const auto it =
+      std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.handle == handle; });
+  if (it == slots_.end()) return false;
+  it->handle = 0;
+  return true;
+}
+
 bool KernelObjects::freeLibrary() {
   if (libraryRefs_ == 0) return false;
   --libraryRefs_;
@@ -45,19 +74,18 @@ bool KernelObjects::callHooks(Wparam message, KbdHookRecord* record) const {
   }
 }
 
-Handle KernelObjects::createEvent(std::u16string name) {
+Handle KernelObjects::createEvent(std::u16string_view name) {
   const std::uintptr_t handle = nextEventHandle_++;
-  events_[handle] = std::move(name);
+  events_.add(handle, name);
   return reinterpret_cast<Handle>(handle);
 }
 
 const std::u16string* KernelObjects::eventName(Handle event) const {
-  const auto it = events_.find(reinterpret_cast<std::uintptr_t>(event));
-  return it == events_.end() ? nullptr : &it->second;
+  return events_.find(reinterpret_cast<std::uintptr_t>(event));
 }
 
 bool KernelObjects::closeEvent(Handle event) {
-  return events_.erase(reinterpret_cast<std::uintptr_t>(event)) != 0;
+  return events_.remove(reinterpret_cast<std::uintptr_t>(event));
 }
 
 Hicon KernelObjects::createIcon() {
@@ -81,19 +109,18 @@ const std::vector<AcceleratorEntry>* KernelObjects::acceleratorTable(Haccel tabl
   return &accelTables_[index - 1];
 }
 
-Hkey KernelObjects::openKey(std::u16string path) {
+Hkey KernelObjects::openKey(std::u16string_view path) {
   const std::uintptr_t handle = nextKeyHandle_++;
-  openKeys_[handle] = std::move(path);
+  openKeys_.add(handle, path);
   return reinterpret_cast<Hkey>(handle);
 }
 
 const std::u16string* KernelObjects::keyPath(Hkey key) const {
-  const auto it = openKeys_.find(reinterpret_cast<std::uintptr_t>(key));
-  return it == openKeys_.end() ? nullptr : &it->second;
+  return openKeys_.find(reinterpret_cast<std::uintptr_t>(key));
 }
 
 bool KernelObjects::closeKey(Hkey key) {
-  return openKeys_.erase(reinterpret_cast<std::uintptr_t>(key)) != 0;
+  return openKeys_.remove(reinterpret_cast<std::uintptr_t>(key));
 }
 
 }  // namespace emu

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/platform_types.h"
@@ -32,7 +33,7 @@ class KernelObjects {
   bool callHooks(harness::Wparam message, harness::KbdHookRecord* record) const;
 
   // ---- Events ----
-  harness::Handle createEvent(std::u16string name);
+  harness::Handle createEvent(std::u16string_view name);
   // Its name ("" unnamed), or null for a handle that is not an open event.
   const std::u16string* eventName(harness::Handle event) const;
   bool closeEvent(harness::Handle event);
@@ -46,12 +47,32 @@ class KernelObjects {
   const std::vector<AcceleratorEntry>* acceleratorTable(harness::Haccel table) const;
 
   // ---- Open registry keys ----
-  harness::Hkey openKey(std::u16string path);
+  // A closed key's slot, with its path's storage, serves the next key opened, so that opening
+  // and closing keys over and over makes no heap call.
+  harness::Hkey openKey(std::u16string_view path);
   // The key's full path, or null for a handle that is not an open key.
   const std::u16string* keyPath(harness::Hkey key) const;
   bool closeKey(harness::Hkey key);
 
  private:
+  // Handles with a text each (an event's name, a key's path) in slots that a closed handle
+  // leaves, with the text's storage, to the next: creating and closing them over and over makes
+  // no heap call. Slots with room for the handset's usual texts are made up front.
+  class NamedHandles {
+   public:
+    NamedHandles(std::size_t slots, std::size_t textLength);
+    void add(std::uintptr_t handle, std::u16string_view text);
+    const std::u16string* find(std::uintptr_t handle) const;
+    bool remove(std::uintptr_t handle);
+
+   private:
+    struct Slot {
+      std::uintptr_t handle = 0;  // 0: free
+      std::u16string text;
+    };
+    std::vector<Slot> slots_;
+  };
+
   struct Hook {
     std::uintptr_t handle = 0;
     harness::HookProc proc = nullptr;
@@ -60,12 +81,12 @@ class KernelObjects {
   int libraryRefs_ = 0;
   std::vector<Hook> hooks_;  // installation order; handles grow with each
   std::uintptr_t nextHookHandle_ = 0x100;
-  std::map<std::uintptr_t, std::u16string> events_;  // handle -> name
+  NamedHandles events_{4, 64};  // handle -> name
   std::uintptr_t nextEventHandle_ = 0x100;
   std::map<std::uintptr_t, bool> icons_;
   std::uintptr_t nextIconHandle_ = 0x100;
   std::vector<std::vector<AcceleratorEntry>> accelTables_;  // handle = index + 1
-  std::map<std::uintptr_t, std::u16string> openKeys_;
+  NamedHandles openKeys_{8, 128};
   std::uintptr_t nextKeyHandle_ = 0x1000;
 };
 

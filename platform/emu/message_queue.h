@@ -45,10 +45,14 @@ class Fifo {
     head_ = 0;
     count_ = 0;
   }
+  // Room for n items before the first growth.
+  void reserve(std::size_t n) {
+    if (n > items_.size()) grow(n);
+  }
 
  private:
-  void grow() {
-    std::vector<T> bigger(items_.empty() ? 16 : items_.size() * 2);
+  void grow(std::size_t size = 0) {
+    std::vector<T> bigger(size ? size : items_.empty() ? 16 : items_.size() * 2);
     for (std::size_t k = 0; k < count_; ++k) bigger[k] = (*this)[k];
     items_.swap(bigger);
     head_ = 0;
@@ -80,6 +84,14 @@ struct Timer {
 
 class MessageQueue {
  public:
+  // Queues and timers have room from the start, so that the first key or the first timer of a
+  // late window (the end of a test) makes no heap call.
+  MessageQueue() {
+    posted_.reserve(kQueueReserved);
+    input_.reserve(kQueueReserved);
+    timers_.reserve(kTimersReserved);
+  }
+
   // ---- Posted messages and input, oldest first ----
   Fifo<harness::Msg>& posted() { return posted_; }
   void post(const harness::Msg& message) { posted_.push_back(message); }
@@ -125,6 +137,8 @@ class MessageQueue {
   Point lastPointer_{};
   bool quitPending_ = false;
   int quitCode_ = 0;
+  static constexpr std::size_t kQueueReserved = 16;
+  static constexpr std::size_t kTimersReserved = 16;
   std::vector<Timer> timers_;            // creation order
   std::uintptr_t nextTimerId_ = 0x7000;  // ids of timers without a window
 };

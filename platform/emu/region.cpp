@@ -31,6 +31,13 @@ Region SubtractRegion(const Region& region, const Region& cut) {
   return out;
 }
 
+void SubtractRegionInPlace(Region* region, const Region& cut, Region* scratch) {
+  for (const Rect& c : cut) {
+    SubtractInto(*region, c, scratch);
+    region->swap(*scratch);
+  }
+}
+
 Region IntersectRegion(const Region& region, const Rect& with) {
   Region out;
   IntersectRegionInto(region, with, &out);

@@ -19,6 +19,8 @@ Region IntersectRegion(const Region& region, const Rect& with);
 void IntersectRegionInto(const Region& region, const Rect& with, Region* out);
 Rect Bounds(const Region& region);
 Region OffsetRegion(const Region& region, int dx, int dy);
+// region minus every rectangle of cut, in place; scratch is working storage.
+void SubtractRegionInPlace(Region* region, const Region& cut, Region* scratch);
 
 // A working region whose storage is borrowed from a pool and given back, so that region
 // arithmetic on the key path allocates nothing once the pool is warm; nested users each borrow
@@ -38,6 +40,25 @@ struct PooledRegion {
   PooledRegion& operator=(const PooledRegion&) = delete;
   std::vector<Region>& pool;
   Region region;
+};
+
+// The same for any working value (a list, a set of regions): borrowed from a pool with the
+// storage it had and given back; the borrower clears it.
+template <class T>
+struct Pooled {
+  explicit Pooled(std::vector<T>& from) : pool(from) {
+    if (!pool.empty()) {
+      value = std::move(pool.back());
+      pool.pop_back();
+    }
+  }
+  ~Pooled() {
+    if (pool.size() < pool.capacity()) pool.push_back(std::move(value));
+  }
+  Pooled(const Pooled&) = delete;
+  Pooled& operator=(const Pooled&) = delete;
+  std::vector<T>& pool;
+  T value;
 };
 
 }  // namespace emu

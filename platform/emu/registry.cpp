@@ -1,5 +1,6 @@
 #include "platform/emu/registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,6 @@ using cli::ParseRegText;
 using cli::RegRoot;
 using cli::RegSection;
 using cli::RegValueLine;
-using cli::StringData;
 using cli::WritableRegName;
 
 namespace {
@@ -48,28 +48,74 @@ std::optional<std::vector<std::u16string>> SplitPath(std::u16string_view path) {
   return parts;
 }
 
-// A path the platform would create: key names within its limits, each writable to the file.
-bool CreatablePath(const std::vector<std::u16string>& parts) {
-  if (parts.size() > kMaxKeyDepth + 1) return false;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i].size() > kMaxKeyNameLength || !WritableRegName(parts[i])) return false;
+char16_t FoldUnit(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool EqualFolded(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldUnit(a[i]) != FoldUnit(b[i])) return false;
   }
   return true;
 }
 
-bool StorableString(const std::u16string& text) {
-  return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string::npos;
+// The names of a full path, one at a time, as views into it; empty parts (a doubled or trailing
+// separator) are skipped, as SplitPath skips them.
+class PathNames {
+ public:
+  explicit PathNames(std::u16string_view path) : path_(path) {}
+  bool next(std::u16string_view* name) {
+    while (start_ <= path_.size()) {
+      std::size_t end = path_.find(u'\\', start_);
+      if (end == std::u16string_view::npos) end = path_.size();
+      const std::size_t from = start_;
+      start_ = end + 1;
+      if (end > from) {
+        *name = path_.substr(from, end - from);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::u16string_view path_;
+  std::size_t start_ = 0;
+};
+
+// The long name of a root given in long or short form; empty for anything else.
+std::u16string_view RootLongName(std::u16string_view name) {
+  for (const RegRoot& root : kRegRoots) {
+    if (EqualFolded(name, root.longName) || EqualFolded(name, root.shortName)) {
+      return root.longName;
+    }
+  }
+  return {};
 }
 
-RegistryData ToData(const RegistryValue& value) {
+bool StorableString(std::u16string_view text) {
+  return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string_view::npos;
+}
+
+// Writes the value's type and bytes over `data`, in the storage it has when that is enough.
+void StoreData(const RegistryValue& value, RegistryData& data) {
   if (const auto* dword = std::get_if<std::uint32_t>(&value)) {
-    RegistryData data{kRegDword, {}};
-    for (int shift = 0; shift < 32; shift += 8) {
-      data.bytes.push_back(static_cast<std::uint8_t>(*dword >> shift));
-    }
-    return data;
+    data.type = kRegDword;
+    data.bytes.resize(4);
+    for (int i = 0; i < 4; ++i) data.bytes[i] = static_cast<std::uint8_t>(*dword >> (8 * i));
+    return;
   }
-  return StringData(std::get<std::u16string>(value));
+  // The text's UTF-16LE units and a terminating null, as StringData makes them.
+  const std::u16string& text = std::get<std::u16string>(value);
+  data.type = kRegString;
+  data.bytes.resize((text.size() + 1) * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    data.bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+    data.bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+  }
+  data.bytes[2 * text.size()] = 0;
+  data.bytes[2 * text.size() + 1] = 0;
 }
 
 std::optional<RegistryValue> ProgramView(const RegistryData& data) {
@@ -92,12 +138,21 @@ std::optional<RegistryValue> ProgramView(const RegistryData& data) {
 
 }  // namespace
 
+bool Registry::FoldedLess::operator()(std::u16string_view a, std::u16string_view b) const {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t x = FoldUnit(a[i]), y = FoldUnit(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
 Registry::Key::~Key() {
   if (subkeys.empty()) return;
-  std::vector<std::map<std::u16string, Key>> pending;
+  std::vector<std::map<std::u16string, Key, FoldedLess>> pending;
   pending.push_back(std::exchange(subkeys, {}));
   while (!pending.empty()) {
-    std::map<std::u16string, Key> level = std::move(pending.back());
+    std::map<std::u16string, Key, FoldedLess> level = std::move(pending.back());
     pending.pop_back();
     for (auto& [folded, key] : level) pending.push_back(std::exchange(key.subkeys, {}));
     // `level` goes now; its keys have no subkeys left, so their destructors stay shallow.
@@ -117,14 +172,30 @@ std::optional<std::u16string> Registry::RootName(std::uint32_t rootHandle) {
   return std::nullopt;
 }
 
-Registry::Key* Registry::findKey(const std::u16string& path) {
+std::u16string_view Registry::RootNameView(std::uint32_t rootHandle) {
+  for (const RegRoot& root : kRegRoots) {
+    if (root.handle == rootHandle) return root.longName;
+  }
+  return {};
+}
+
+Registry::Key* Registry::findKey(std::u16string_view path) {
   return const_cast<Key*>(std::as_const(*this).findKey(path));
 }
 
-const Registry::Key* Registry::findKey(const std::u16string& path) const {
-  std::optional<std::vector<std::u16string>> parts = SplitPath(path);
-  if (!parts) return nullptr;
-  return findParts(*parts, parts->size());
+const Registry::Key* Registry::findKey(std::u16string_view path) const {
+  PathNames names(path);
+  std::u16string_view name;
+  if (!names.next(&name)) return nullptr;
+  const std::u16string_view root = RootLongName(name);
+  if (root.empty()) return nullptr;
+  const Key* key = &roots_.find(root)->second;
+  while (names.next(&name)) {
+    auto sub = key->subkeys.find(name);
+    if (sub == key->subkeys.end()) return nullptr;
+    key = &sub->second;
+  }
+  return key;
 }
 
 // The key named by the first `count` parts (root first); null when missing.
@@ -151,18 +222,87 @@ Registry::Key* Registry::createPath(const std::vector<std::u16string>& parts) {
   return key;
 }
 
-bool Registry::keyExists(const std::u16string& path) const { return findKey(path) != nullptr; }
+bool Registry::keyExists(std::u16string_view path) const { return findKey(path) != nullptr; }
 
-bool Registry::createKey(const std::u16string& path) {
-  std::optional<std::vector<std::u16string>> parts = SplitPath(path);
-  if (!parts || !CreatablePath(*parts)) return false;
-  const bool existed = findKey(path) != nullptr;
-  createPath(*parts);
-  if (!existed) persist();
+bool Registry::createKey(std::u16string_view path) {
+  // The whole path is checked first: one that cannot be created creates none of its parents.
+  PathNames names(path);
+  std::u16string_view name;
+  if (!names.next(&name)) return false;
+  const std::u16string_view root = RootLongName(name);
+  if (root.empty()) return false;
+  std::size_t depth = 0;
+  while (names.next(&name)) {
+    if (++depth > kMaxKeyDepth || name.size() > kMaxKeyNameLength || !WritableRegName(name)) {
+      return false;
+    }
+  }
+  Key* key = &roots_.find(root)->second;
+  bool created = false;
+  PathNames again(path);
+  again.next(&name);
+  while (again.next(&name)) {
+    auto it = key->subkeys.find(name);
+    if (it == key->subkeys.end()) {
+      it = insertKey(key->subkeys, name);
+      created = true;
+    }
+    key = &it->second;
+  }
+  if (created) persist();
   return true;
 }
 
-bool Registry::deleteKey(const std::u16string& path) {
+void Registry::reserveNew(std::size_t keys, std::size_t values, std::size_t nameLength) {
+  spareKeys_.reserve(spareKeys_.size() + keys);
+  for (std::size_t i = 0; i < keys; ++i) {
+    KeyMap made;
+    made.try_emplace(std::u16string());
+    KeyMap::node_type node = made.extract(made.begin());
+    node.key().reserve(nameLength);
+    node.mapped().displayName.reserve(nameLength);
+    spareKeys_.push_back(std::move(node));
+  }
+  spareValues_.reserve(spareValues_.size() + values);
+  for (std::size_t i = 0; i < values; ++i) {
+    ValueMap made;
+    made.try_emplace(std::u16string());
+    ValueMap::node_type node = made.extract(made.begin());
+    node.key().reserve(nameLength);
+    node.mapped().first.reserve(nameLength);
+    node.mapped().second.bytes.reserve(8);  // a DWORD, a short string
+    spareValues_.push_back(std::move(node));
+  }
+}
+
+// A new key under `into`, from the spares while they last; its stored name is the folded one.
+Registry::KeyMap::iterator Registry::insertKey(KeyMap& into, std::u16string_view name) {
+  if (spareKeys_.empty()) {
+    auto it = into.try_emplace(FoldRegName(name)).first;
+    it->second.displayName = name;
+    return it;
+  }
+  KeyMap::node_type node = std::move(spareKeys_.back());
+  spareKeys_.pop_back();
+  node.key().assign(name);
+  for (char16_t& c : node.key()) c = FoldUnit(c);
+  node.mapped().displayName.assign(name);
+  return into.insert(std::move(node)).position;
+}
+
+Registry::ValueMap::iterator Registry::insertValue(ValueMap& into, std::u16string_view name) {
+  if (spareValues_.empty()) {
+    return into.emplace(FoldRegName(name), std::pair(std::u16string(name), RegistryData{})).first;
+  }
+  ValueMap::node_type node = std::move(spareValues_.back());
+  spareValues_.pop_back();
+  node.key().assign(name);
+  for (char16_t& c : node.key()) c = FoldUnit(c);
+  node.mapped().first.assign(name);
+  return into.insert(std::move(node)).position;
+}
+
+bool Registry::deleteKey(std::u16string_view path) {
   std::optional<std::vector<std::u16string>> parts = SplitPath(path);
   if (!parts || parts->size() < 2) return false;
   Key* parent = const_cast<Key*>(findParts(*parts, parts->size() - 1));
@@ -171,42 +311,48 @@ bool Registry::deleteKey(const std::u16string& path) {
   return true;
 }
 
-std::optional<RegistryData> Registry::getData(const std::u16string& path,
-                                              const std::u16string& name) const {
+std::optional<RegistryData> Registry::getData(std::u16string_view path,
+                                              std::u16string_view name) const {
   const Key* key = findKey(path);
   if (!key) return std::nullopt;
-  auto it = key->values.find(FoldRegName(name));
+  auto it = key->values.find(name);
   if (it == key->values.end()) return std::nullopt;
   return it->second.second;
 }
 
-std::optional<RegistryValue> Registry::get(const std::u16string& path,
-                                           const std::u16string& name) const {
-  std::optional<RegistryData> data = getData(path, name);
-  if (!data) return std::nullopt;
-  return ProgramView(*data);
+std::optional<RegistryValue> Registry::get(std::u16string_view path,
+                                           std::u16string_view name) const {
+  const Key* key = findKey(path);
+  if (!key) return std::nullopt;
+  auto it = key->values.find(name);
+  if (it == key->values.end()) return std::nullopt;
+  return ProgramView(it->second.second);
 }
 
-bool Registry::set(const std::u16string& path, const std::u16string& name, RegistryValue value) {
+bool Registry::set(std::u16string_view path, std::u16string_view name, const RegistryValue& value) {
   Key* key = findKey(path);
   if (!key) return false;
   if (const auto* text = std::get_if<std::u16string>(&value); text && !StorableString(*text)) {
     return false;
   }
   if (name.size() > kMaxValueNameLength || !WritableRegName(name)) return false;
-  auto [it, inserted] = key->values.try_emplace(FoldRegName(name), name, RegistryData{});
-  it->second.second = ToData(value);
+  auto it = key->values.find(name);
+  if (it == key->values.end()) it = insertValue(key->values, name);
+  StoreData(value, it->second.second);
   persist();
   if (observer_) {
     // Report the stored spelling of every key along the path.
-    const std::vector<std::u16string> parts = *SplitPath(path);
-    const Key* walk = &roots_.at(FoldRegName(parts[0]));
-    std::u16string fullPath = walk->displayName;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-      walk = &walk->subkeys.at(FoldRegName(parts[i]));
-      fullPath += u"\\" + walk->displayName;
+    PathNames names(path);
+    std::u16string_view part;
+    names.next(&part);
+    const Key* walk = &roots_.find(RootLongName(part))->second;
+    observedPath_ = walk->displayName;
+    while (names.next(&part)) {
+      walk = &walk->subkeys.find(part)->second;
+      observedPath_ += u'\\';
+      observedPath_ += walk->displayName;
     }
-    observer_(fullPath, it->second.first, value);
+    observer_(observedPath_, it->second.first, value);
   }
   return true;
 }
@@ -246,7 +392,7 @@ template <class Visit>
 void Registry::walk(Visit visit) const {
   struct Frame {
     const Key* key;
-    std::map<std::u16string, Key>::const_iterator next;
+    std::map<std::u16string, Key, FoldedLess>::const_iterator next;
     std::size_t pathLength;
   };
   std::vector<Frame> stack;
@@ -333,11 +479,6 @@ void Registry::persist() {
   }
 }
 
-void Registry::setWriteObserver(
-    std::function<void(const std::u16string& path, const std::u16string& name,
-                       const RegistryValue& value)>
-        observer) {
-  observer_ = std::move(observer);
-}
+void Registry::setWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
 
 }  // namespace emu

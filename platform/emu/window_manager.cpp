@@ -9,8 +9,24 @@ namespace emu {
 
 using namespace harness;
 
+namespace {
+// Room made up front in the pooled working storage, so that a window shown, hidden or destroyed
+// late in a run (the end of a test) finds it ready instead of growing it.
+constexpr std::size_t kRegionRectsReserved = 32;
+constexpr std::size_t kTopLevelsReserved = 16;
+}  // namespace
+
 WindowManager::WindowManager(Host& host, Gdi& gdi, int screenWidth, int screenHeight)
-    : host_(host), gdi_(gdi), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+    : host_(host), gdi_(gdi), screenWidth_(screenWidth), screenHeight_(screenHeight) {
+  for (Region& r : regionPool_) r.reserve(kRegionRectsReserved);
+  for (Visibility& v : visibilityPool_) {
+    v.windows.reserve(kTopLevelsReserved);
+    v.regions.resize(kTopLevelsReserved);
+    for (Region& r : v.regions) r.reserve(kRegionRectsReserved);
+    v.desktop.reserve(kRegionRectsReserved);
+  }
+  for (std::vector<Window*>& list : windowListPool_) list.reserve(kTopLevelsReserved);
+}
 
 void WindowManager::start(const std::vector<ForeignWindow>& foreignWindows) {
   const int w = screenWidth_;
@@ -100,37 +116,59 @@ void WindowManager::visibleRegionInto(const Window* w, Region* out, Region* scra
   }
 }
 
-std::map<Window*, Region> WindowManager::topLevelVisibility() const {
-  std::map<Window*, Region> out;
+void WindowManager::visibilityInto(Visibility* v) {
+  PooledRegion scratch(regionPool_);
+  v->windows.clear();
   for (Window* t : zOrder_) {
-    if (t->alive && t->visible) out[t] = visibleRegion(t);
+    if (!t->alive || !t->visible) continue;
+    if (v->windows.size() == v->regions.size()) v->regions.emplace_back();
+    visibleRegionInto(t, &v->regions[v->windows.size()], &scratch.region);
+    v->windows.push_back(t);
   }
-  return out;
+  desktopVisibleInto(&v->desktop, &scratch.region);
 }
 
 Region WindowManager::desktopVisible() const {
-  Region r{Rect{0, 0, screenWidth_, screenHeight_}};
-  for (Window* t : zOrder_) {
-    if (t->alive && t->visible) r = Subtract(r, t->rect);
-  }
+  Region r, scratch;
+  desktopVisibleInto(&r, &scratch);
   return r;
 }
 
-void WindowManager::exposeAfter(const std::map<Window*, Region>& before,
-                                const Region& desktopBefore, Window* skip) {
+void WindowManager::desktopVisibleInto(Region* out, Region* scratch) const {
+  out->clear();
+  out->push_back(Rect{0, 0, screenWidth_, screenHeight_});
+  for (Window* t : zOrder_) {
+    if (!t->alive || !t->visible) continue;
+    SubtractInto(*out, t->rect, scratch);
+    out->swap(*scratch);
+  }
+}
+
+void WindowManager::exposeAfter(const Visibility& before, Window* skip) {
   // Collect first: invalidating internal windows draws at once, which must not disturb the
   // comparison of the other windows.
-  std::vector<std::pair<Window*, Region>> todo;
+  Pooled<Visibility> after(visibilityPool_);
+  Visibility& added = after.value;
+  added.windows.clear();
+  PooledRegion scratch(regionPool_);
   for (Window* t : zOrder_) {
     if (!t->alive || !t->visible || t == skip) continue;
-    const auto it = before.find(t);
-    Region added = visibleRegion(t);
-    if (it != before.end()) added = SubtractRegion(added, it->second);
-    if (!added.empty()) todo.emplace_back(t, added);
+    if (added.windows.size() == added.regions.size()) added.regions.emplace_back();
+    Region& region = added.regions[added.windows.size()];
+    visibleRegionInto(t, &region, &scratch.region);
+    const auto it = std::find(before.windows.begin(), before.windows.end(), t);
+    if (it != before.windows.end()) {
+      SubtractRegionInPlace(&region, before.regions[it - before.windows.begin()], &scratch.region);
+    }
+    if (!region.empty()) added.windows.push_back(t);
   }
-  const Region desk = SubtractRegion(desktopVisible(), desktopBefore);
-  for (auto& [t, added] : todo) {
-    invalidate(t, OffsetRegion(added, -t->rect.left, -t->rect.top), true);
+  Region& desk = added.desktop;
+  desktopVisibleInto(&desk, &scratch.region);
+  SubtractRegionInPlace(&desk, before.desktop, &scratch.region);
+  for (std::size_t i = 0; i < added.windows.size(); ++i) {
+    Window* t = added.windows[i];
+    for (Rect& r : added.regions[i]) r = Offset(r, -t->rect.left, -t->rect.top);
+    invalidate(t, added.regions[i], true);
   }
   if (!desk.empty()) fillDesktop(desk);
 }
@@ -144,13 +182,17 @@ void WindowManager::invalidate(Window* w, const Region& clientRects, bool erase)
   if (rects.empty()) return;
   if (w->internalDrawing()) {
     const Point o = clientOrigin(w);
-    Region onScreen;
-    for (const Rect& r : rects) onScreen.push_back(Offset(r, o.x, o.y));
-    drawInternal(w, onScreen);
+    PooledRegion onScreen(regionPool_);
+    for (const Rect& r : rects) onScreen.region.push_back(Offset(r, o.x, o.y));
+    drawInternal(w, onScreen.region);
     return;
   }
   w->update.insert(w->update.end(), rects.begin(), rects.end());
-  if (w->update.size() > kMaxUpdateRects) w->update = Region{Bounds(w->update)};
+  if (w->update.size() > kMaxUpdateRects) {
+    const Rect bounds = Bounds(w->update);
+    w->update.clear();
+    w->update.push_back(bounds);
+  }
   w->erasePending = w->erasePending || erase;
   // Children are not clipped out of their parent, so what the parent repaints may cover them.
   for (Window* c : w->children) {
@@ -165,22 +207,21 @@ void WindowManager::invalidate(Window* w, const Region& clientRects, bool erase)
 
 void WindowManager::invalidateAll(Window* w, bool erase) {
   if (!w) return;
-  invalidate(w, Region{Rect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top}},
-             erase);
+  PooledRegion all(regionPool_);
+  all.region.push_back(Rect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
+  invalidate(w, all.region, erase);
 }
 
 void WindowManager::drawInternal(Window* w, const Region& screenRects) {
-  const Region clip = [&] {
-    Region vis = visibleRegion(w);
-    Region out;
-    for (const Rect& r : screenRects) {
-      for (const Rect& v : vis) {
-        const Rect i = Intersect(r, v);
-        if (!IsEmpty(i)) out.push_back(i);
-      }
+  PooledRegion vis(regionPool_), scratch(regionPool_), clipped(regionPool_);
+  visibleRegionInto(w, &vis.region, &scratch.region);
+  Region& clip = clipped.region;
+  for (const Rect& r : screenRects) {
+    for (const Rect& v : vis.region) {
+      const Rect i = Intersect(r, v);
+      if (!IsEmpty(i)) clip.push_back(i);
     }
-    return out;
-  }();
+  }
   if (clip.empty()) return;
   const Point o = clientOrigin(w);
   Hdc dc = host_.screenSurface(o, clip);
@@ -267,10 +308,7 @@ void WindowManager::bringToTop(Window* w) {
 }
 
 void WindowManager::raise(Window* w) {
-  const auto before = topLevelVisibility();
-  const Region desk = desktopVisible();
-  bringToTop(w);
-  exposeAfter(before, desk, nullptr);
+  exposing(nullptr, [&] { bringToTop(w); });
 }
 
 Window* WindowManager::newWindow(WindowKind kind, std::u16string className, std::u16string title,
@@ -379,15 +417,15 @@ void WindowManager::activateNext(Window* leaving) {
 
 void WindowManager::show(Window* w, bool activate) {
   if (!w->visible) {
-    const auto before = topLevelVisibility();
-    const Region desk = desktopVisible();
+    Pooled<Visibility> before(visibilityPool_);
+    visibilityInto(&before.value);
     w->visible = true;
     w->style |= WS_VISIBLE;
     if (w->parent) {
       invalidateAll(w, true);
     } else {
       if (activate && activatable(w)) bringToTop(w);
-      exposeAfter(before, desk, w);
+      exposeAfter(before.value, w);
       invalidateAll(w, true);
     }
   }
@@ -400,14 +438,16 @@ void WindowManager::hide(Window* w) {
     w->visible = false;
     w->style &= ~WS_VISIBLE;
     w->update.clear();
-    invalidate(w->parent, Region{w->rect}, true);
+    PooledRegion was(regionPool_);
+    was.region.push_back(w->rect);
+    invalidate(w->parent, was.region, true);
   } else {
-    const auto before = topLevelVisibility();
-    const Region desk = desktopVisible();
+    Pooled<Visibility> before(visibilityPool_);
+    visibilityInto(&before.value);
     w->visible = false;
     w->style &= ~WS_VISIBLE;
     w->update.clear();
-    exposeAfter(before, desk, nullptr);
+    exposeAfter(before.value, nullptr);
     if (active_ == w) activateNext(w);
   }
   // A hidden window keeps no keyboard focus: it goes to the parent (none for a top-level).
@@ -431,7 +471,10 @@ void WindowManager::markDead(Window* w) {
 
 bool WindowManager::destroy(Window* w) {
   if (!w || !w->alive || w->destroying) return false;
-  std::vector<Window*> stack{w};
+  // Working lists borrowed from a pool: WM_DESTROY may destroy other windows meanwhile.
+  Pooled<std::vector<Window*>> pooledStack(windowListPool_);
+  std::vector<Window*>& stack = pooledStack.value;
+  stack.assign(1, w);
   while (!stack.empty()) {
     Window* x = stack.back();
     stack.pop_back();
@@ -457,8 +500,11 @@ bool WindowManager::destroy(Window* w) {
     }
   }
   // WM_DESTROY to the window, then its children, while all of them still exist.
-  std::vector<Window*> order;
-  std::vector<Window*> walk{w};
+  Pooled<std::vector<Window*>> pooledOrder(windowListPool_), pooledWalk(windowListPool_);
+  std::vector<Window*>& order = pooledOrder.value;
+  std::vector<Window*>& walk = pooledWalk.value;
+  order.clear();
+  walk.assign(1, w);
   while (!walk.empty()) {
     Window* x = walk.back();
     walk.pop_back();

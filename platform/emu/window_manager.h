@@ -216,10 +216,18 @@ class WindowManager {
 
  private:
   void reposition(Window* w, Rect rect, bool redraw);
-  std::map<Window*, Region> topLevelVisibility() const;
+  // What each visible top-level window and the desktop show, taken before a change so that
+  // exposeAfter repaints only what the change uncovered. Borrowed from a pool, so that a change
+  // made while another is under way takes its own and the storage stays from change to change.
+  struct Visibility {
+    std::vector<Window*> windows;
+    std::vector<Region> regions;  // regions[i] is windows[i]'s; never shrinks, for its storage
+    Region desktop;
+  };
+  void visibilityInto(Visibility* v);
   Region desktopVisible() const;
-  void exposeAfter(const std::map<Window*, Region>& before, const Region& desktopBefore,
-                   Window* skip);
+  void desktopVisibleInto(Region* out, Region* scratch) const;
+  void exposeAfter(const Visibility& before, Window* skip);
   void drawInternal(Window* w, const Region& screenRects);
   void fillDesktop(const Region& screenRects);
   void bringToTop(Window* w);
@@ -245,6 +253,8 @@ class WindowManager {
   std::uint64_t paintCount_ = 0;    // beginPaint calls, to notice a paint request left unanswered
   std::vector<Window*> paintWalk_;  // windowToPaint's search, kept for its storage
   std::vector<Region> regionPool_ = std::vector<Region>(16);  // for PooledRegion
+  std::vector<Visibility> visibilityPool_ = std::vector<Visibility>(4);
+  std::vector<std::vector<Window*>> windowListPool_ = std::vector<std::vector<Window*>>(8);
 };
 
 template <class Accept>
@@ -263,10 +273,10 @@ Window* WindowManager::windowToPaint(Accept accept) {
 
 template <class Change>
 void WindowManager::exposing(Window* skip, Change change) {
-  const auto before = topLevelVisibility();
-  const Region desk = desktopVisible();
+  Pooled<Visibility> before(visibilityPool_);
+  visibilityInto(&before.value);
   change();
-  exposeAfter(before, desk, skip);
+  exposeAfter(before.value, skip);
 }
 
 }  // namespace emu

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <string>
 
@@ -93,11 +94,18 @@ TEST(KeyPath, AllocatesNothing) {
 // makes it: the runner plays the script, the device passes each key through the hook and the
 // queue, the program counts and paints it, the device records the event and the runner logs the
 // line; after the run the report joins the events with the key table.
-std::size_t RunAllocations(const std::string& script) {
+//
+// With `atLastKeyDown`, also the allocations from the log line of the last key-down to the
+// program's return (a run that ends in a pass): the last key, the pass and the end of the test.
+std::size_t RunAllocations(const std::string& script, std::size_t* atLastKeyDown = nullptr) {
+  std::size_t lastKeyDown = 0;
+  std::size_t atReturn = 0;
   const emu::ProgramSpec program{
       "vantor", vantorResourceBytes(), true,
-      [](harness::Hinstance instance, const std::u16string& commandLine) {
-        return vantorMain(instance, nullptr, commandLine.c_str(), harness::SW_SHOW);
+      [&atReturn](harness::Hinstance instance, const std::u16string& commandLine) {
+        const int result = vantorMain(instance, nullptr, commandLine.c_str(), harness::SW_SHOW);
+        atReturn = g_newCalls;
+        return result;
       },
       [](std::string_view, const emu::DeviceRecord&) {
         emu::ProgramInspection inspection;
@@ -111,10 +119,17 @@ std::size_t RunAllocations(const std::string& script) {
       emu::ParseRunPlan({"--headless", "--foreign-window", "PLW_APP:Plenwick", "test"}, program);
   plan.script = emu::ParseKeyScript(script, "steady.keys");
   const std::size_t before = g_newCalls;
-  const emu::RunOutcome outcome = emu::RunProgram(plan, program);
+  const emu::RunOutcome outcome = emu::RunProgram(plan, program, [&](std::string_view line) {
+    if (line.find("OnKeyDown") != std::string_view::npos) lastKeyDown = g_newCalls;
+  });
   const std::size_t allocations = g_newCalls - before;
   EXPECT_TRUE(outcome.error.empty()) << outcome.error;
-  EXPECT_TRUE(outcome.stopped);  // one key never completes the pass
+  if (atLastKeyDown) {
+    EXPECT_FALSE(outcome.stopped);  // the program ended the test itself
+    *atLastKeyDown = atReturn - lastKeyDown;
+  } else {
+    EXPECT_TRUE(outcome.stopped);  // one key never completes the pass
+  }
   return allocations;
 }
 
@@ -131,6 +146,21 @@ TEST(KeyPath, AllocatesNothingThroughTheEmulatedHandset) {
     waited += "wait 50\nwait 100\n";
   }
   EXPECT_EQ(RunAllocations(pressed), RunAllocations(waited));
+}
+
+// What a passed test does once costs nothing either: the last key, the pass, the harness flags
+// written to the registry (a new key and new values), the dialog destroyed, its timer, the task
+// bar shown again, the activity event.
+TEST(KeyPath, PassAndEndOfTestAllocateNothingThroughTheEmulatedHandset) {
+  std::ifstream file(VANTOR_KEY_SCRIPTS "/vantor-full-pass.keys");
+  ASSERT_TRUE(file) << VANTOR_KEY_SCRIPTS "/vantor-full-pass.keys";
+  std::string full, line;
+  while (std::getline(file, line)) {
+    if (line.rfind("screenshot", 0) != 0) full += line + "\n";
+  }
+  std::size_t endOfTest = 1;
+  RunAllocations(full, &endOfTest);
+  EXPECT_EQ(endOfTest, 0u);
 }
 #endif
 

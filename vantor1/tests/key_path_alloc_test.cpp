@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "vantor1/tests/quiet_handset.h"
 
@@ -111,6 +113,27 @@ TEST(KeyPath, AllocatesNothingThroughTheEmulatedHandset) {
   for (int i = 0; i < 20; ++i) {
     pressed += keys;
     waited += waits;
+  }
+  EXPECT_EQ(RunAllocations(pressed), RunAllocations(waited));
+}
+
+// Marking a slot for the first time costs nothing either, though each slot loads an image of
+// its own: the full pass's presses but the last (every slot marked once, no pass yet) allocate
+// exactly as much as the same run with waits of the hold time in their place.
+TEST(KeyPath, FirstMarkOfEverySlotAllocatesNothingThroughTheEmulatedHandset) {
+  std::ifstream file(VANTOR_KEY_SCRIPTS "/vantor1-full-pass.keys");
+  ASSERT_TRUE(file) << VANTOR_KEY_SCRIPTS "/vantor1-full-pass.keys";
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (line.rfind("press ", 0) == 0 || line.rfind("wait ", 0) == 0) lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().rfind("press ", 0) != 0) lines.pop_back();
+  ASSERT_FALSE(lines.empty());
+  lines.pop_back();  // the last press would pass the test
+  std::string pressed, waited;
+  for (const std::string& line : lines) {
+    pressed += line + "\n";
+    waited += line.rfind("press ", 0) == 0 ? std::string("wait 50\n") : line + "\n";
   }
   EXPECT_EQ(RunAllocations(pressed), RunAllocations(waited));
 }

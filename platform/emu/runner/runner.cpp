@@ -139,7 +139,7 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   }
   if (const std::string* recording = frontEnd->recording()) outcome.recording = *recording;
   outcome.stopped = !outcome.result.exited;
-  outcome.record = device.record();
+  outcome.record = device.takeRecord();
   outcome.foreground = device.foreground();
   outcome.taskBarVisible = device.taskBarVisible();
   outcome.sipButtonVisible = device.sipButtonVisible();

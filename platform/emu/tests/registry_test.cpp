@@ -93,7 +93,7 @@ TEST(RegistryTest, MissingKeysAndValues) {
 TEST(RegistryTest, WriteObserverSeesProgramWritesOnly) {
   Registry reg;
   std::vector<std::pair<std::u16string, std::u16string>> seen;
-  reg.setWriteObserver([&](const std::u16string& path, const std::u16string& name,
+  reg.setWriteObserver([&](std::u16string_view path, std::u16string_view name,
                            const RegistryValue&) { seen.emplace_back(path, name); });
   reg.mergeText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Phone]\n\"A\"=dword:1\n",
                 "p.reg");
@@ -104,6 +104,37 @@ TEST(RegistryTest, WriteObserverSeesProgramWritesOnly) {
   EXPECT_EQ(seen[0].second, u"A");
   EXPECT_FALSE(reg.set(u"HKLM\\Missing", u"A", 2u));
   EXPECT_EQ(seen.size(), 1u);
+}
+
+// Keys and values made from the spares reserved at start read, list and write exactly as those
+// made without them (stored spellings, folded order, data), whatever the spelling of the lookups;
+// a value written again with another type keeps only the new bytes.
+TEST(RegistryTest, ReservedKeysAndValuesBehaveAsNewOnes) {
+  std::string written[2];
+  for (int reserved = 0; reserved < 2; ++reserved) {
+    Registry reg;
+    if (reserved) reg.reserveNew(2, 2, 4);  // fewer than used, names longer: both fall backs
+    ASSERT_TRUE(reg.createKey(u"HKLM\\Software\\Vantor\\\\Flags\\"));
+    ASSERT_TRUE(reg.createKey(u"hkey_local_machine\\SOFTWARE\\vantor\\Another"));
+    EXPECT_FALSE(reg.createKey(u"HKLM\\Software\\" + std::u16string(256, u'k') + u"\\Below"));
+    EXPECT_FALSE(reg.keyExists(u"HKLM\\Software\\" + std::u16string(256, u'k')));
+    const std::u16string flags = u"HKEY_LOCAL_MACHINE\\software\\VANTOR\\flags";
+    ASSERT_TRUE(reg.set(flags, u"Passed", 1u));
+    ASSERT_TRUE(reg.set(flags, u"passed", std::u16string(u"a longer text than before")));
+    ASSERT_TRUE(reg.set(flags, u"PASSED", 7u));
+    ASSERT_TRUE(reg.set(flags, u"Zeta", std::u16string(u"z")));
+    ASSERT_TRUE(reg.set(flags, u"alpha", 2u));
+    EXPECT_EQ(reg.get(flags, u"pAsSeD"), RegistryValue(7u));
+    EXPECT_EQ(reg.getData(flags, u"Passed")->bytes, (std::vector<std::uint8_t>{7, 0, 0, 0}));
+    EXPECT_EQ(reg.get(flags, u"zeta"), RegistryValue(std::u16string(u"z")));
+    EXPECT_EQ(reg.get(u"HKLM\\Software\\Vantor\\Flag", u"Passed"), std::nullopt);
+    written[reserved] = reg.toRegText();
+  }
+  EXPECT_EQ(written[0], written[1]);
+  EXPECT_NE(written[0].find("[HKEY_LOCAL_MACHINE\\Software\\Vantor\\Flags]\r\n\"alpha\"=dword:"
+                            "00000002\r\n\"Passed\"=dword:00000007\r\n\"Zeta\"=\"z\""),
+            std::string::npos)
+      << written[0];
 }
 
 struct ParseCase {
