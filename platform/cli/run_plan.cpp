@@ -114,8 +114,8 @@ std::string NativeUsage() {
          "  --log FILE               debug output (default standard error)\n"
          "  --screenshot FILE.png    the program's window at the end\n"
          "  --report FILE.json       JSON report of the run\n"
-         "  --chatter-ms N           accepted; no effect here (the report has no key\n"
-         "                           events)\n"
+         "  --chatter-ms N           a key released again within N ms chatters\n"
+         "                           (default 130)\n"
          "  --headless               accepted; no effect here (the window is a real one)\n";
 }
 

@@ -53,7 +53,7 @@ Json KeyJson(const RecordedKey& k) {
   if (k.label) key["label"] = *k.label;
   if (k.slot) key["slot"] = *k.slot;
   key["code"] = k.code;
-  key["rect"] = Json::array({k.rect[0], k.rect[1], k.rect[2], k.rect[3]});
+  key["rect"] = Json::array({k.rect.left, k.rect.top, k.rect.right, k.rect.bottom});
   if (k.count) key["count"] = *k.count;
   if (k.pressed) key["pressed"] = *k.pressed;
   if (k.events) {

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "harness/platform_types.h"
+
 namespace cli {
 
 struct RecordedWrite {
@@ -34,22 +36,24 @@ struct RecordedKeyEvent {
   bool consumed = false;  // a hook swallowed it
 };
 
-// One key (Vantor) or slot (Vantor1) as the program left it, joined with its events (a
-// backend that cannot join them leaves the event fields empty, and the report leaves them out).
+// One key (Vantor) or slot (Vantor1) as the program left it, joined with its events by Diagnose
+// (diagnostics.h; left empty, the report leaves the event fields out).
 struct RecordedKey {
-  std::string name;  // as lists and expectations name it (not written: label or slot say it)
-  std::optional<std::string> label;
-  std::optional<int> slot;
-  std::uint32_t code = 0;
-  int rect[4] = {0, 0, 0, 0};  // left, top, right, bottom
-  std::optional<std::uint32_t> count;
-  std::optional<bool> pressed;
+  // How lists and expectations name the key (not written: label or slot say it): its label, the
+  // key script's name of its code for a key drawn without text ("UP"); a slot's index.
+  std::string name;
+  std::optional<std::string> label;  // Vantor: the label as drawn (UTF-8)
+  std::optional<int> slot;           // Vantor1: the slot's index
+  std::uint32_t code = 0;            // virtual key
+  harness::Rect rect{};
+  std::optional<std::uint32_t> count;  // Vantor: the final press count
+  std::optional<bool> pressed;         // Vantor1: marked
   struct Events {
-    int presses = 0;
-    std::optional<std::uint32_t> firstTick;
+    int presses = 0;  // key-downs while the key was up (auto-repeats are not presses)
+    std::optional<std::uint32_t> firstTick;  // first and last event of the key
     std::optional<std::uint32_t> lastTick;
-    int chatter = 0;
-    bool held = false;
+    int chatter = 0;    // releases within the chatter window of the key's previous release
+    bool held = false;  // down at the end of the run
   };
   std::optional<Events> events;
 };

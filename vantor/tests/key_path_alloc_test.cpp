@@ -107,11 +107,11 @@ std::size_t RunAllocations(const std::string& script, std::size_t* atLastKeyDown
         atReturn = g_newCalls;
         return result;
       },
-      [](std::string_view, const emu::DeviceRecord&) {
-        emu::ProgramInspection inspection;
+      [](const cli::RunTrace&) {
+        cli::ProgramInspection inspection;
         inspection.keys.resize(testState.keyTable.keyCount());
-        inspection.keysFor = [](const emu::KeyEventRecord& e, std::vector<int>& keys) {
-          keys.push_back(testState.keyTable.findKeyByVirtualKey(e.vk, e.scan & 0xFF));
+        inspection.keysFor = [](const cli::RecordedKeyEvent& e, std::vector<int>& keys) {
+          keys.push_back(testState.keyTable.findKeyByVirtualKey(e.code, e.scan & 0xFF));
         };
         return inspection;
       }};

@@ -30,17 +30,18 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
   return out;
 }
 
-Check KeyCheck(const KeyDiagnostics& k, bool runPassed) {
-  Check check{KeyTitle(k.key), "", ""};
+Check KeyCheck(const cli::RecordedKey& k, bool runPassed) {
+  Check check{cli::KeyTitle(k), "", ""};
   std::vector<std::string> problems;
-  const bool counted = k.key.count ? *k.key.count != 0 : k.key.pressed.value_or(false);
+  const bool counted = k.count ? *k.count != 0 : k.pressed.value_or(false);
   // The line test passes with some of its slots unused: an unpressed slot fails only a run
   // that did not pass.
-  if (!counted && (k.key.count || !runPassed)) problems.push_back("never pressed");
-  if (k.key.count == 2u) problems.push_back("left at count 2");
-  if (k.chatter > 0) {
-    problems.push_back("chattered " + std::to_string(k.chatter) +
-                       (k.chatter == 1 ? " time" : " times"));
+  if (!counted && (k.count || !runPassed)) problems.push_back("never pressed");
+  if (k.count == 2u) problems.push_back("left at count 2");
+  const int chatter = k.events ? k.events->chatter : 0;
+  if (chatter > 0) {
+    problems.push_back("chattered " + std::to_string(chatter) +
+                       (chatter == 1 ? " time" : " times"));
   }
   if (!problems.empty()) {
     check.failureType = problems.front();
@@ -135,7 +136,7 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
     }
   } else {
     if (outcome.diagnostics) {
-      for (const KeyDiagnostics& k : outcome.diagnostics->keys) {
+      for (const cli::RecordedKey& k : outcome.diagnostics->keys) {
         checks.push_back(KeyCheck(k, outcome.diagnostics->passed));
       }
     }

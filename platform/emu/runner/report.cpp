@@ -31,37 +31,26 @@ cli::RunRecord ToRunRecord(const RunOutcome& outcome) {
     }
     record.registryWrites.push_back(std::move(write));
   }
-  for (const MessageBoxRecord& m : r.messageBoxes) {
-    record.messageBoxes.push_back({m.tick, m.caption, m.text, m.answer});
-  }
-  if (const std::optional<RunDiagnostics>& d = outcome.diagnostics) {
-    cli::RecordedKeys keys;
-    for (const KeyDiagnostics& k : d->keys) {
-      cli::RecordedKey key;
-      key.label = k.key.label;
-      key.slot = k.key.slot;
-      key.code = k.key.code;
-      key.rect[0] = k.key.rect.left;
-      key.rect[1] = k.key.rect.top;
-      key.rect[2] = k.key.rect.right;
-      key.rect[3] = k.key.rect.bottom;
-      key.count = k.key.count;
-      key.pressed = k.key.pressed;
-      key.name = k.key.name;
-      key.events = cli::RecordedKey::Events{k.presses, k.firstTick, k.lastTick, k.chatter, k.held};
-      keys.keys.push_back(std::move(key));
-    }
-    keys.missing = d->missing;
-    keys.doublePressed = d->doublePressed;
-    keys.passed = d->passed;
-    keys.timeToPassMs = d->timeToPassMs;
-    keys.events.emplace();
-    for (const KeyEventRecord& e : r.keyEvents) {
-      keys.events->push_back({e.tick, e.vk, e.scan, e.down, e.consumed});
-    }
-    record.keys = std::move(keys);
-  }
+  record.messageBoxes = ToRecordedMessageBoxes(r.messageBoxes);
+  record.keys = outcome.diagnostics;
   return record;
+}
+
+std::vector<cli::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventRecord> events) {
+  std::vector<cli::RecordedKeyEvent> recorded;
+  recorded.reserve(events.size());
+  for (const KeyEventRecord& e : events) {
+    recorded.push_back({e.tick, e.vk, e.scan, e.down, e.consumed});
+  }
+  return recorded;
+}
+
+std::vector<cli::RecordedMessageBox> ToRecordedMessageBoxes(
+    std::span<const MessageBoxRecord> boxes) {
+  std::vector<cli::RecordedMessageBox> recorded;
+  recorded.reserve(boxes.size());
+  for (const MessageBoxRecord& m : boxes) recorded.push_back({m.tick, m.caption, m.text, m.answer});
+  return recorded;
 }
 
 std::string ReportJson(const RunOutcome& outcome) { return cli::ReportJson(ToRunRecord(outcome)); }

@@ -146,8 +146,11 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   outcome.screen = device.screen();
   outcome.registryText = registry.toRegText();
   if (program.inspect) {
-    outcome.diagnostics = Diagnose(program.inspect(outcome.log, outcome.record),
-                                   outcome.record.keyEvents, plan.chatterMs);
+    const std::vector<cli::RecordedMessageBox> boxes =
+        ToRecordedMessageBoxes(outcome.record.messageBoxes);
+    const std::vector<cli::RecordedKeyEvent> events = ToRecordedKeyEvents(outcome.record.keyEvents);
+    outcome.diagnostics =
+        cli::Diagnose(program.inspect({outcome.log, boxes}), events, plan.chatterMs);
   }
   return outcome;
 }

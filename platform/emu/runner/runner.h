@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/cli/diagnostics.h"
 #include "platform/cli/expectations.h"
 #include "platform/cli/key_script.h"
 #include "platform/cli/run_plan.h"
@@ -27,7 +28,6 @@
 #include "platform/cli/usage_error.h"
 #include "platform/emu/device.h"
 #include "platform/emu/pixels.h"
-#include "platform/emu/runner/diagnostics.h"
 #include "platform/emu/runner/script_input.h"
 #include "platform/emu/window/keymap.h"
 
@@ -41,8 +41,8 @@ struct ProgramSpec {
   // code. instance = Device::programInstance(); commandLine = UTF-16 command line.
   std::function<int(harness::Hinstance instance, const std::u16string& commandLine)> entry;
   // The program's final key table, read once the run is over (never during it), given the
-  // debug output (UTF-8) and the device's record; empty for a program without one.
-  std::function<ProgramInspection(std::string_view log, const DeviceRecord& record)> inspect;
+  // debug output and the message boxes; empty for a program without one.
+  std::function<cli::ProgramInspection(const cli::RunTrace& trace)> inspect;
 };
 
 // The whole executable: returns the process's exit status.
@@ -87,7 +87,7 @@ struct RunOutcome {
   Bitmap screen;
   std::string registryText;  // the registry at the end, as .reg text
   // The program's keys joined with the key events; empty for a program without an inspector.
-  std::optional<RunDiagnostics> diagnostics;
+  std::optional<cli::RecordedKeys> diagnostics;
   std::string recording;  // the key script of a window session (--record)
 };
 
@@ -123,6 +123,10 @@ std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
 using cli::SameRegistryText;
 // The run as the shared report and checks see it.
 cli::RunRecord ToRunRecord(const RunOutcome& outcome);
+// The device's records in the shared report's terms.
+std::vector<cli::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventRecord> events);
+std::vector<cli::RecordedMessageBox> ToRecordedMessageBoxes(
+    std::span<const MessageBoxRecord> boxes);
 
 // Writes the log file (when --log was given), the report, the JUnit file and the final
 // screenshot, each replaced atomically. Throws std::runtime_error naming the file that could not

@@ -24,6 +24,7 @@
 #include "platform/cli/reg_text.h"
 #include "platform/cli/run_report.h"
 #include "platform/win32/desktop.h"
+#include "platform/win32/hook_shims.h"
 #include "platform/win32/input_injection.h"
 #include "platform/win32/runner/screenshot.h"
 #include "platform/win32/win32_platform.h"
@@ -38,6 +39,8 @@ constexpr cli::Backend kNative{"the desktop's window system", true};
 // How long an `answer` line waits for the message box to be shown, and the stop for the
 // program to wait for a message: the desktop runs in real time.
 constexpr DWORD kSettleMs = 2000;
+// Room for the key events of a long session before recording one costs an allocation.
+constexpr std::size_t kKeyEventsReserved = 8192;
 
 using Clock = std::chrono::steady_clock;
 
@@ -164,7 +167,11 @@ cli::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode)
     record.messageBoxes.push_back(
         {m.tick, m.caption, m.text, m.answer != 0 ? std::optional<int>(m.answer) : std::nullopt});
   }
-  if (run.program->keys) record.keys = run.program->keys();
+  if (run.program->inspect) {
+    const std::vector<cli::RecordedKeyEvent> events = RecordedKeyEvents();
+    record.keys = cli::Diagnose(run.program->inspect({run.log, record.messageBoxes}), events,
+                                run.plan.chatterMs);
+  }
   return record;
 }
 
@@ -407,14 +414,6 @@ class Player {
 
 }  // namespace
 
-void ListMissingKeys(cli::RecordedKeys& keys) {
-  for (const cli::RecordedKey& k : keys.keys) {
-    const bool counted = k.count ? *k.count != 0 : k.pressed.value_or(false);
-    if (!counted) keys.missing.push_back(k.name);
-    if (k.count == 2u) keys.doublePressed.push_back(k.name);
-  }
-}
-
 std::string UsageText(const ProgramSpec& program) {
   return cli::UsageText({program.name, program.readsCommandLine}, kNative);
 }
@@ -467,6 +466,7 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   if (plan.startTickGiven) config.startTick = plan.startTick;
   Win32Platform backend(config);
   run.backend = &backend;
+  RecordKeyEvents([&backend] { return backend.GetTickCount(); }, kKeyEventsReserved);
   run.programThread = ::GetCurrentThreadId();
   run.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_run = &run;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/cli/diagnostics.h"
 #include "platform/cli/run_plan.h"
 #include "platform/cli/run_report.h"
 
@@ -21,12 +22,8 @@ struct ProgramSpec {
   std::function<int(harness::Hinstance instance, const std::u16string& commandLine)> entry;
   // The program's key table as it stands (read once the program has returned, or while it waits
   // when the run is stopped), with the verdict; empty for a program without one.
-  std::function<cli::RecordedKeys()> keys;
+  std::function<cli::ProgramInspection(const cli::RunTrace& trace)> inspect;
 };
-
-// The names of the keys never counted and, for counting keys, those left at 2, filled in from
-// the keys' counts.
-void ListMissingKeys(cli::RecordedKeys& keys);
 
 using cli::kExitStopped;
 using cli::kExitUsage;

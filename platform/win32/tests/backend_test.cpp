@@ -11,6 +11,7 @@
 #include "harness/key_hook.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/dialog_thunk.h"
+#include "platform/win32/hook_shims.h"
 #include "platform/win32/win32_platform.h"
 
 namespace win32 {
@@ -119,6 +120,44 @@ TEST_F(BackendTest, HandsetOnlyKeyCodesReachTheProgramsHookWithScanCodeAndFlags)
   ::keybd_event(232, 0x12, KEYEVENTF_KEYUP, 0);
   Pump();
   EXPECT_EQ(g_hookEvents.size(), 2u) << "removed hook still called";
+}
+
+harness::Lresult PassingHook(int, harness::Wparam, harness::Lparam) { return 0; }
+harness::Lresult ConsumingReleasesHook(int, harness::Wparam message, harness::Lparam) {
+  return message == WM_KEYUP ? 1 : 0;
+}
+
+// The report's key events: one per event however many of the program's hooks it passes (a
+// repeat sent at once, with the same stamp, is an event of its own), on the program's clock,
+// consumed when a hook further down the chain swallowed it.
+TEST_F(BackendTest, KeyEventsAreRecordedOnceThroughSeveralHooks) {
+  std::uint32_t tick = 5000;
+  RecordKeyEvents([&tick] { return tick++; }, 16);
+  // The later hook is called first and passes every event on to the earlier one.
+  const harness::Hhook inner =
+      SetWindowsHookExShim(kHandsetKeyboardHook, &ConsumingReleasesHook, nullptr, 0);
+  const harness::Hhook outer = SetWindowsHookExShim(kHandsetKeyboardHook, &PassingHook, nullptr, 0);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(outer, nullptr);
+  ::keybd_event(232, 0x12, 0, 0);
+  ::keybd_event(232, 0x12, 0, 0);
+  ::keybd_event(232, 0x12, KEYEVENTF_KEYUP, 0);
+  Pump();
+  UnhookWindowsHookExShim(outer);
+  UnhookWindowsHookExShim(inner);
+  ::keybd_event(232, 0x12, 0, 0);  // no hook of the program's: not its event
+  Pump();
+  const std::vector<cli::RecordedKeyEvent> events = RecordedKeyEvents();
+  RecordKeyEvents({}, 0);
+  ASSERT_EQ(events.size(), 3u);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(events[i].tick, 5000u + i);
+    EXPECT_EQ(events[i].code, 232u);
+    EXPECT_EQ(events[i].scan, 0x12u);
+    EXPECT_EQ(events[i].down, i < 2);
+    EXPECT_EQ(events[i].consumed, i == 2);
+  }
 }
 
 // ---- Dialogs ----

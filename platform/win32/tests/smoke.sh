@@ -2,7 +2,7 @@
 # End-to-end smoke run of one Windows executable under Wine in the test run's Xvfb display:
 # start it, send keys with xdotool, check its exit status and debug log (ticks masked) or the
 # harness flags it left in the registry.
-#   smoke.sh WINE_DIR BIN_DIR vantor|vantor_stop|vantor1
+#   smoke.sh WINE_DIR BIN_DIR vantor|vantor_stop|vantor_report|vantor1
 # Keys are spaced 500 ms apart, well away from the programs' 130 ms and 200 ms windows: Wine
 # runs in real time.
 set -euo pipefail
@@ -84,6 +84,31 @@ case "$program" in
       '[T][Vantor] - V[20100625_01]' \
       '[T][Vantor] - Country ID = 0x0000[0x0000] Screen[240/400]' >"$work/expected.log"
     diff -u "$work/expected.log" "$work/masked.log" || fail "debug log differs (above)"
+    ;;
+  vantor_report)
+    # A scripted run's report joins the key events the program's hook saw with its key table:
+    # presses and the first and last tick of each pressed key, on the program's clock.
+    printf 'wait 500\npress Q\nwait 400\npress Q\nwait 400\npress W\nwait 400\n' >"$work/run.keys"
+    status=0
+    "$run" "$wine_dir" "$bin_dir/vantor.exe" --keys "$work/run.keys" --report "$work/run.json" \
+      --start-tick 100000 --until-ms 3000 --foreign-window PLW_APP:Plenwick test || status=$?
+    [ "$status" -eq 3 ] || fail "exit status $status, expected 3"
+    # "presses first last" of a key's line in the report.
+    key_events() {
+      sed -nE "s/^    \{\"label\": \"$1\", .*\"presses\": ([0-9]+), \"first_tick\": ([0-9]+|null), \"last_tick\": ([0-9]+|null), .*$/\1 \2 \3/p" \
+        "$work/run.json"
+    }
+    read -r q_presses q_first q_last <<<"$(key_events Q)"
+    read -r w_presses w_first w_last <<<"$(key_events W)"
+    [ "${q_presses:-}" = 2 ] || fail "Q: presses '${q_presses:-}', expected 2: $(key_events Q)"
+    [ "${w_presses:-}" = 1 ] || fail "W: presses '${w_presses:-}', expected 1: $(key_events W)"
+    # Q's two presses are 400 ms apart at least; all within the run's three seconds from 100000.
+    [ "$q_first" -ge 100000 ] && [ $((q_last - q_first)) -ge 400 ] && [ "$w_first" -gt "$q_last" ] &&
+      [ "$w_last" -ge "$w_first" ] && [ "$w_last" -lt 103000 ] ||
+      fail "ticks out of order: Q $q_first..$q_last, W $w_first..$w_last"
+    [ "$(key_events E)" = "0 null null" ] || fail "E: '$(key_events E)', expected '0 null null'"
+    downs=$(grep -c '"down": true' "$work/run.json" || true)
+    [ "$downs" -eq 3 ] || fail "$downs key-downs in the report's events, expected 3"
     ;;
   vantor1)
     "$run" "$wine_dir" "$bin_dir/vantor1.exe" --until-ms 30000 &

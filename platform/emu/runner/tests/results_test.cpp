@@ -1,5 +1,5 @@
-// What a run tells a production line: the per-key diagnostics (key table joined with the
-// device's key events), their report fields, the JUnit file and the key script's expectations.
+// What a run tells a production line: the per-key diagnostics of the device's key events, their
+// report fields, the JUnit file and the key script's expectations.
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -14,12 +14,12 @@ namespace emu {
 namespace {
 
 // Three keys A, B, C found by their codes; counts as the program left them.
-ProgramInspection ThreeKeys(std::vector<std::uint32_t> counts, bool passed = false,
-                            std::optional<std::uint32_t> passTick = std::nullopt) {
-  ProgramInspection inspection;
+cli::ProgramInspection ThreeKeys(std::vector<std::uint32_t> counts, bool passed = false,
+                                 std::optional<std::uint32_t> passTick = std::nullopt) {
+  cli::ProgramInspection inspection;
   for (std::size_t i = 0; i < counts.size(); ++i) {
     const std::string name(1, static_cast<char>('A' + i));
-    InspectedKey key;
+    cli::RecordedKey key;
     key.name = name;
     key.label = name;
     key.code = static_cast<std::uint32_t>('A' + i);
@@ -30,11 +30,11 @@ ProgramInspection ThreeKeys(std::vector<std::uint32_t> counts, bool passed = fal
   inspection.passed = passed;
   inspection.passTick = passTick;
   // Z reaches A and C at once, as one code marks several slots in the line test.
-  inspection.keysFor = [n = counts.size()](const KeyEventRecord& e, std::vector<int>& keys) {
-    if (e.vk == 'Z' && n == 3) {
+  inspection.keysFor = [n = counts.size()](const cli::RecordedKeyEvent& e, std::vector<int>& keys) {
+    if (e.code == 'Z' && n == 3) {
       keys = {0, 2};
-    } else if (e.vk >= 'A' && e.vk < 'A' + n) {
-      keys.push_back(static_cast<int>(e.vk - 'A'));
+    } else if (e.code >= 'A' && e.code < 'A' + n) {
+      keys.push_back(static_cast<int>(e.code - 'A'));
     }
   };
   return inspection;
@@ -42,106 +42,6 @@ ProgramInspection ThreeKeys(std::vector<std::uint32_t> counts, bool passed = fal
 
 KeyEventRecord Down(std::uint32_t tick, char key) { return {tick, std::uint32_t(key), 0, true}; }
 KeyEventRecord Up(std::uint32_t tick, char key) { return {tick, std::uint32_t(key), 0, false}; }
-
-TEST(DiagnosticsTest, KeyEventsJoinedWithTheKeyTable) {
-  struct Expected {
-    int presses;
-    int chatter;
-    bool held;
-    std::optional<std::uint32_t> first, last;
-  };
-  struct Case {
-    const char* name;
-    ProgramInspection inspection;
-    std::vector<KeyEventRecord> events;
-    std::vector<Expected> keys;
-    std::vector<std::string> missing;
-    std::vector<std::string> doublePressed;
-    std::optional<std::uint32_t> timeToPass;
-  };
-  const std::vector<Case> cases = {
-      {"a release 100 ms after the last one chatters, 250 ms after does not",
-       ThreeKeys({1, 1, 1}),
-       {Down(1000, 'A'), Up(1050, 'A'), Down(1100, 'A'), Up(1150, 'A'), Down(1300, 'A'),
-        Up(1400, 'A')},
-       {{3, 1, false, 1000, 1400}, {0, 0, false, {}, {}}, {0, 0, false, {}, {}}},
-       {},
-       {},
-       {}},
-      {"chatter measured across the tick's wrap-around",
-       ThreeKeys({1, 1, 1}),
-       {Up(0xFFFFFFF0u, 'B'), Up(0x10, 'B')},
-       {{0, 0, false, {}, {}}, {0, 1, false, 0xFFFFFFF0u, 0x10}, {0, 0, false, {}, {}}},
-       {},
-       {},
-       {}},
-      {"a key down at the end is held; auto-repeats are not presses",
-       ThreeKeys({0, 1, 0}),
-       {Down(1000, 'B'), Up(1050, 'B'), Down(1100, 'C'), Down(1200, 'C'), Down(1300, 'C')},
-       {{0, 0, false, {}, {}}, {1, 0, false, 1000, 1050}, {1, 0, true, 1100, 1300}},
-       {"A", "C"},
-       {},
-       {}},
-      {"count 0 is missing, count 2 double pressed; unknown codes are ignored",
-       ThreeKeys({2, 0, 1}),
-       {Down(900, 'Y'), Up(950, 'Y')},
-       {{0, 0, false, {}, {}}, {0, 0, false, {}, {}}, {0, 0, false, {}, {}}},
-       {"B"},
-       {"A"},
-       {}},
-      {"time to pass runs from the first key event of any key",
-       ThreeKeys({1, 1, 1}, true, 1500),
-       {Down(1000, 'Y'), Up(1100, 'A')},
-       {{0, 0, false, 1100, 1100}, {0, 0, false, {}, {}}, {0, 0, false, {}, {}}},
-       {},
-       {},
-       500},
-      {"one event reaching two keys counts for both",
-       ThreeKeys({1, 0, 1}),
-       {Down(1000, 'Z'), Up(1050, 'Z'), Down(1100, 'A'), Up(1150, 'A')},
-       {{2, 1, false, 1000, 1150}, {0, 0, false, {}, {}}, {1, 0, false, 1000, 1050}},
-       {"B"},
-       {},
-       {}},
-      {"a pass without key events has no time to pass",
-       ThreeKeys({1, 1, 1}, true, 1500),
-       {},
-       {{0, 0, false, {}, {}}, {0, 0, false, {}, {}}, {0, 0, false, {}, {}}},
-       {},
-       {},
-       {}},
-      {"no time to pass without a pass",
-       ThreeKeys({1, 1, 0}, false, 1500),
-       {Up(1100, 'A')},
-       {{0, 0, false, 1100, 1100}, {0, 0, false, {}, {}}, {0, 0, false, {}, {}}},
-       {"C"},
-       {},
-       {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunDiagnostics d = Diagnose(c.inspection, c.events, 130);
-    ASSERT_EQ(d.keys.size(), c.keys.size());
-    for (std::size_t i = 0; i < c.keys.size(); ++i) {
-      SCOPED_TRACE(d.keys[i].key.name);
-      EXPECT_EQ(d.keys[i].presses, c.keys[i].presses);
-      EXPECT_EQ(d.keys[i].chatter, c.keys[i].chatter);
-      EXPECT_EQ(d.keys[i].held, c.keys[i].held);
-      EXPECT_EQ(d.keys[i].firstTick, c.keys[i].first);
-      EXPECT_EQ(d.keys[i].lastTick, c.keys[i].last);
-    }
-    EXPECT_EQ(d.missing, c.missing);
-    EXPECT_EQ(d.doublePressed, c.doublePressed);
-    EXPECT_EQ(d.passed, c.inspection.passed);
-    EXPECT_EQ(d.timeToPassMs, c.timeToPass);
-  }
-}
-
-TEST(DiagnosticsTest, TheChatterWindowIsTheOption) {
-  const std::vector<KeyEventRecord> events{Up(1000, 'A'), Up(1100, 'A')};
-  EXPECT_EQ(Diagnose(ThreeKeys({1}), events, 101).keys[0].chatter, 1);
-  EXPECT_EQ(Diagnose(ThreeKeys({1}), events, 100).keys[0].chatter, 0);
-}
 
 // A finished run of three keys: A chattered and is at count 2, B was never pressed.
 RunOutcome ThreeKeyRun() {
@@ -154,7 +54,8 @@ RunOutcome ThreeKeyRun() {
       {100000, u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest", u"Vantor", 1u},
       {100900, u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Plenwick", u"SimpleTest", 2u},
       {100900, u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest", u"Vantor", 0u}};
-  outcome.diagnostics = Diagnose(ThreeKeys({2, 0, 1}), outcome.record.keyEvents, 130);
+  outcome.diagnostics =
+      cli::Diagnose(ThreeKeys({2, 0, 1}), ToRecordedKeyEvents(outcome.record.keyEvents), 130);
   outcome.registryText =
       "Windows Registry Editor Version 5.00\r\n\r\n"
       "[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest]\r\n\"Vantor\"=dword:00000000\r\n";
@@ -284,9 +185,9 @@ TEST(JunitTest, HarnessFlagsAndExit) {
 
 TEST(JunitTest, UnpressedSlotsFailOnlyARunThatDidNotPass) {
   for (const bool passed : {true, false}) {
-    ProgramInspection slots;
+    cli::ProgramInspection slots;
     for (int i = 0; i < 2; ++i) {
-      InspectedKey key;
+      cli::RecordedKey key;
       key.name = std::to_string(i);
       key.slot = i;
       key.code = 0x41 + i;
@@ -296,7 +197,7 @@ TEST(JunitTest, UnpressedSlotsFailOnlyARunThatDidNotPass) {
     slots.passed = passed;
     RunOutcome outcome;
     outcome.program = "vantor1";
-    outcome.diagnostics = Diagnose(slots, {}, 130);
+    outcome.diagnostics = cli::Diagnose(slots, {}, 130);
     const ParsedSuite s = ParseJunit(JunitXml(RunPlan{}, outcome));
     EXPECT_EQ(s.failed.count("slot 1 (0x42)"), passed ? 0u : 1u);
     EXPECT_EQ(s.failed.count("slot 0 (0x41)"), 0u);

@@ -1,32 +1,32 @@
-#include "platform/emu/runner/diagnostics.h"
+#include "platform/cli/diagnostics.h"
 
 #include <cstdio>
 
-namespace emu {
+namespace cli {
 
-std::string KeyTitle(const InspectedKey& key) {
+std::string KeyTitle(const RecordedKey& key) {
   char code[16];
   std::snprintf(code, sizeof code, " (0x%02X)", static_cast<unsigned>(key.code));
   return (key.slot ? "slot " + key.name : key.name) + code;
 }
 
-RunDiagnostics Diagnose(const ProgramInspection& inspection, std::span<const KeyEventRecord> events,
-                        std::uint32_t chatterMs) {
-  RunDiagnostics d;
+RecordedKeys Diagnose(const ProgramInspection& inspection, std::span<const RecordedKeyEvent> events,
+                      std::uint32_t chatterMs) {
+  RecordedKeys d;
   d.passed = inspection.passed;
-  d.keys.reserve(inspection.keys.size());
-  for (const InspectedKey& key : inspection.keys) d.keys.push_back({key});
+  d.keys = inspection.keys;
+  for (RecordedKey& key : d.keys) key.events.emplace();
 
   std::vector<std::optional<std::uint32_t>> lastRelease(d.keys.size());
   std::vector<int> reached;
   reached.reserve(d.keys.size());
-  for (const KeyEventRecord& e : events) {
+  for (const RecordedKeyEvent& e : events) {
     if (!inspection.keysFor) break;
     reached.clear();
     inspection.keysFor(e, reached);
     for (const int index : reached) {
       if (index < 0 || static_cast<std::size_t>(index) >= d.keys.size()) continue;
-      KeyDiagnostics& k = d.keys[static_cast<std::size_t>(index)];
+      RecordedKey::Events& k = *d.keys[static_cast<std::size_t>(index)].events;
       if (!k.firstTick) k.firstTick = e.tick;
       k.lastTick = e.tick;
       if (e.down) {
@@ -42,15 +42,16 @@ RunDiagnostics Diagnose(const ProgramInspection& inspection, std::span<const Key
     }
   }
 
-  for (const KeyDiagnostics& k : d.keys) {
-    const bool counted = k.key.count ? *k.key.count != 0 : k.key.pressed.value_or(false);
-    if (!counted) d.missing.push_back(k.key.name);
-    if (k.key.count == 2u) d.doublePressed.push_back(k.key.name);
+  for (const RecordedKey& k : d.keys) {
+    const bool counted = k.count ? *k.count != 0 : k.pressed.value_or(false);
+    if (!counted) d.missing.push_back(k.name);
+    if (k.count == 2u) d.doublePressed.push_back(k.name);
   }
   if (inspection.passed && inspection.passTick && !events.empty()) {
     d.timeToPassMs = *inspection.passTick - events.front().tick;
   }
+  d.events.emplace(events.begin(), events.end());
   return d;
 }
 
-}  // namespace emu
+}  // namespace cli

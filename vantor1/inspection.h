@@ -1,0 +1,20 @@
+// Vantor1's state after a run as the shared report sees it: its slots, the verdict, when it
+// passed, and which slots an event reaches. Read by the runner of every backend once the run is
+// over; host code, outside the program's library.
+#pragma once
+
+#include "platform/cli/diagnostics.h"
+
+namespace vantor1 {
+
+// Keeps a copy of the slots when the dialog is destroyed, the state the run ended with (the
+// slots live in the dialog, which is gone when the program returns or unwinds). Call before
+// the program runs.
+void KeepFinalSlots();
+
+// The filled slots as the run left them: read from the dialog while it exists (a stopped run
+// that leaves it standing), else from the copy its destruction left. The pass is the moment the
+// pass message comes up.
+cli::ProgramInspection InspectSlots(const cli::RunTrace& trace);
+
+}  // namespace vantor1
