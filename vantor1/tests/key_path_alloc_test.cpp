@@ -130,7 +130,10 @@ TEST(KeyPath, FirstMarkOfEverySlotAllocatesNothingThroughTheEmulatedHandset) {
   while (!lines.empty() && lines.back().rfind("press ", 0) != 0) lines.pop_back();
   ASSERT_FALSE(lines.empty());
   lines.pop_back();  // the last press would pass the test
-  std::string pressed, waited;
+  // Both runs deliver a key event that marks nothing (the digit 1 has no slot), so that what a
+  // run with events costs once after it (the report's join) is in both.
+  std::string pressed = "press 1\nwait 100\n";
+  std::string waited = pressed;
   for (const std::string& line : lines) {
     pressed += line + "\n";
     waited += line.rfind("press ", 0) == 0 ? std::string("wait 50\n") : line + "\n";
