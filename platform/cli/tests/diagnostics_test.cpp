@@ -1,6 +1,7 @@
 // The join of a run's key events with the program's keys, as every backend reports it.
 
 #include "platform/cli/diagnostics.h"
+#include "platform/cli/tests/three_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -10,32 +11,7 @@
 namespace cli {
 namespace {
 
-// Three keys A, B, C found by their codes; counts as the program left them.
-ProgramInspection ThreeKeys(std::vector<std::uint32_t> counts, bool passed = false,
-                            std::optional<std::uint32_t> passTick = std::nullopt) {
-  ProgramInspection inspection;
-  for (std::size_t i = 0; i < counts.size(); ++i) {
-    const std::string name(1, static_cast<char>('A' + i));
-    RecordedKey key;
-    key.name = name;
-    key.label = name;
-    key.code = static_cast<std::uint32_t>('A' + i);
-    key.rect = {static_cast<std::int32_t>(10 * i), 0, static_cast<std::int32_t>(10 * i + 8), 8};
-    key.count = counts[i];
-    inspection.keys.push_back(key);
-  }
-  inspection.passed = passed;
-  inspection.passTick = passTick;
-  // Z reaches A and C at once, as one code marks several slots in the line test.
-  inspection.keysFor = [n = counts.size()](const RecordedKeyEvent& e, std::vector<int>& keys) {
-    if (e.code == 'Z' && n == 3) {
-      keys = {0, 2};
-    } else if (e.code >= 'A' && e.code < 'A' + n) {
-      keys.push_back(static_cast<int>(e.code - 'A'));
-    }
-  };
-  return inspection;
-}
+using test_support::ThreeKeys;
 
 RecordedKeyEvent Down(std::uint32_t tick, char key) { return {tick, std::uint32_t(key), 0, true}; }
 RecordedKeyEvent Up(std::uint32_t tick, char key) { return {tick, std::uint32_t(key), 0, false}; }
