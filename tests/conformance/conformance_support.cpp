@@ -2,36 +2,13 @@
 
 #include <sstream>
 
+#include "tests/support/le_bytes.h"
+
 namespace conformance {
 
 using namespace harness;
 
-namespace {
-
-class Bytes {
- public:
-  void u16(std::uint16_t v) {
-    b_.push_back(static_cast<std::uint8_t>(v));
-    b_.push_back(static_cast<std::uint8_t>(v >> 8));
-  }
-  void u32(std::uint32_t v) {
-    u16(static_cast<std::uint16_t>(v));
-    u16(static_cast<std::uint16_t>(v >> 16));
-  }
-  void text(std::u16string_view s) {
-    for (char16_t c : s) u16(c);
-    u16(0);
-  }
-  void align4() {
-    while (b_.size() % 4) b_.push_back(0);
-  }
-  std::vector<std::uint8_t> take() { return std::move(b_); }
-
- private:
-  std::vector<std::uint8_t> b_;
-};
-
-}  // namespace
+using test_support::Bytes;
 
 std::vector<std::uint8_t> DialogTemplate(std::uint32_t style, std::u16string_view title,
                                          const std::vector<Control>& controls) {

@@ -9,6 +9,7 @@
 
 #include "harness/platform_constants.h"
 #include "platform/emu/device.h"
+#include "tests/support/le_bytes.h"
 
 namespace emu::test {
 
@@ -16,30 +17,7 @@ using harness::Hwnd;
 using harness::Lparam;
 using harness::Wparam;
 
-class Bytes {
- public:
-  void u16(std::uint16_t v) {
-    b_.push_back(static_cast<std::uint8_t>(v));
-    b_.push_back(static_cast<std::uint8_t>(v >> 8));
-  }
-  void u32(std::uint32_t v) {
-    u16(static_cast<std::uint16_t>(v));
-    u16(static_cast<std::uint16_t>(v >> 16));
-  }
-  void text(std::u16string_view s) {
-    for (char16_t c : s) u16(c);
-    u16(0);
-  }
-  void align4() {
-    while (b_.size() % 4) b_.push_back(0);
-  }
-  void raw(const std::vector<std::uint8_t>& v) { b_.insert(b_.end(), v.begin(), v.end()); }
-  std::size_t size() const { return b_.size(); }
-  const std::vector<std::uint8_t>& bytes() const { return b_; }
-
- private:
-  std::vector<std::uint8_t> b_;
-};
+using test_support::Bytes;
 
 struct Control {
   std::uint16_t id;
