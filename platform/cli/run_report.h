@@ -36,6 +36,17 @@ struct RecordedKeyEvent {
   bool consumed = false;  // a hook swallowed it
 };
 
+// What a key's events came to. Declared outside RecordedKey: a nested type with member
+// initialisers is not yet default-constructible where the enclosing class declares an optional
+// of it, for some compilers.
+struct RecordedKeyEvents {
+  int presses = 0;  // key-downs while the key was up (auto-repeats are not presses)
+  std::optional<std::uint32_t> firstTick;  // first and last event of the key
+  std::optional<std::uint32_t> lastTick;
+  int chatter = 0;    // releases within the chatter window of the key's previous release
+  bool held = false;  // down at the end of the run
+};
+
 // One key (Vantor) or slot (Vantor1) as the program left it, joined with its events by Diagnose
 // (diagnostics.h; left empty, the report leaves the event fields out).
 struct RecordedKey {
@@ -48,13 +59,7 @@ struct RecordedKey {
   harness::Rect rect{};
   std::optional<std::uint32_t> count;  // Vantor: the final press count
   std::optional<bool> pressed;         // Vantor1: marked
-  struct Events {
-    int presses = 0;  // key-downs while the key was up (auto-repeats are not presses)
-    std::optional<std::uint32_t> firstTick;  // first and last event of the key
-    std::optional<std::uint32_t> lastTick;
-    int chatter = 0;    // releases within the chatter window of the key's previous release
-    bool held = false;  // down at the end of the run
-  };
+  using Events = RecordedKeyEvents;
   std::optional<Events> events;
 };
 
