@@ -2,43 +2,9 @@
 
 #include <sstream>
 
-#include "tests/support/le_bytes.h"
-
 namespace conformance {
 
 using namespace harness;
-
-using test_support::Bytes;
-
-std::vector<std::uint8_t> DialogTemplate(std::uint32_t style, std::u16string_view title,
-                                         const std::vector<Control>& controls) {
-  Bytes t;
-  t.u32(style);
-  t.u32(0);
-  t.u16(static_cast<std::uint16_t>(controls.size()));
-  t.u16(0);
-  t.u16(0);
-  t.u16(100);  // 100 x 80 dialog units
-  t.u16(80);
-  t.u16(0);  // no menu
-  t.u16(0);  // the dialog class
-  t.text(title);
-  for (const Control& c : controls) {
-    t.align4();
-    t.u32(c.style | WS_CHILD | WS_VISIBLE);
-    t.u32(0);
-    t.u16(static_cast<std::uint16_t>(c.x));
-    t.u16(static_cast<std::uint16_t>(c.y));
-    t.u16(static_cast<std::uint16_t>(c.cx));
-    t.u16(static_cast<std::uint16_t>(c.cy));
-    t.u16(c.id);
-    t.u16(0xFFFF);
-    t.u16(0x80);  // a button
-    t.text(c.text);
-    t.u16(0);  // no creation data
-  }
-  return t.take();
-}
 
 std::string MessageName(std::uint32_t message) {
   struct Name {

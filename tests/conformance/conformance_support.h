@@ -15,6 +15,7 @@
 
 #include "harness/platform_constants.h"
 #include "tests/conformance/conformance_driver.h"
+#include "tests/support/template_bytes.h"
 
 namespace harness {
 inline void PrintTo(const Rect& r, std::ostream* out) {
@@ -28,16 +29,13 @@ using harness::Hwnd;
 using harness::Lparam;
 using harness::Wparam;
 
-struct Control {
-  std::uint16_t id;
-  std::uint32_t style;  // WS_CHILD and WS_VISIBLE are added
-  std::u16string text;
-  std::int16_t x = 4, y = 4, cx = 40, cy = 14;
-};
+using test_support::Control;
 
-// A classic dialog template with push buttons, sizes in dialog units.
-std::vector<std::uint8_t> DialogTemplate(std::uint32_t style, std::u16string_view title,
-                                         const std::vector<Control>& controls);
+// A classic dialog template with push buttons, 100 x 80 dialog units.
+inline std::vector<std::uint8_t> DialogTemplate(std::uint32_t style, std::u16string_view title,
+                                                const std::vector<Control>& controls) {
+  return test_support::DialogTemplate(style, title, 100, 80, controls);
+}
 
 // One message as a window procedure or a hook saw it.
 struct Entry {

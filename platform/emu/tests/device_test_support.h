@@ -9,7 +9,7 @@
 
 #include "harness/platform_constants.h"
 #include "platform/emu/device.h"
-#include "tests/support/le_bytes.h"
+#include "tests/support/template_bytes.h"
 
 namespace emu::test {
 
@@ -19,44 +19,8 @@ using harness::Wparam;
 
 using test_support::Bytes;
 
-struct Control {
-  std::uint16_t id;
-  std::uint32_t style;  // WS_CHILD and WS_VISIBLE are added
-  std::u16string text;
-  std::int16_t x = 4, y = 4, cx = 40, cy = 12;
-};
-
-// A classic dialog template: caption, style, size in dialog units, push buttons.
-inline std::vector<std::uint8_t> DialogTemplate(std::uint32_t style, std::u16string_view title,
-                                                std::int16_t cx, std::int16_t cy,
-                                                const std::vector<Control>& controls = {}) {
-  Bytes t;
-  t.u32(style);
-  t.u32(0);
-  t.u16(static_cast<std::uint16_t>(controls.size()));
-  t.u16(0);
-  t.u16(0);
-  t.u16(static_cast<std::uint16_t>(cx));
-  t.u16(static_cast<std::uint16_t>(cy));
-  t.u16(0);  // no menu
-  t.u16(0);  // default class
-  t.text(title);
-  for (const Control& c : controls) {
-    t.align4();
-    t.u32(c.style | harness::WS_CHILD | harness::WS_VISIBLE);
-    t.u32(0);
-    t.u16(static_cast<std::uint16_t>(c.x));
-    t.u16(static_cast<std::uint16_t>(c.y));
-    t.u16(static_cast<std::uint16_t>(c.cx));
-    t.u16(static_cast<std::uint16_t>(c.cy));
-    t.u16(c.id);
-    t.u16(0xFFFF);
-    t.u16(0x80);  // button
-    t.text(c.text);
-    t.u16(0);  // no creation data
-  }
-  return t.bytes();
-}
+using test_support::Control;
+using test_support::DialogTemplate;
 
 // A .res file with the given (type, numeric name, data) entries.
 struct ResEntry {
