@@ -6,6 +6,7 @@
 #include <set>
 
 #include "harness/wide_text.h"
+#include "platform/cli/ascii.h"
 #include "platform/cli/quote.h"
 
 namespace cli {
@@ -35,7 +36,7 @@ bool SameValue(const ExpectedValue& expected, const Value& value) {
 // A key as the script writes it: the harness flag's own key name when it is one.
 std::string KeyText(const std::u16string& key) {
   constexpr std::u16string_view kFlags = u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\";
-  if (key.size() > kFlags.size() && SameRegistryText(key.substr(0, kFlags.size()), kFlags) &&
+  if (key.size() > kFlags.size() && SameAsciiText(key.substr(0, kFlags.size()), kFlags) &&
       key.find(u'\\', kFlags.size()) == std::u16string::npos) {
     return harness::Utf16ToUtf8(key.substr(kFlags.size()));
   }
@@ -100,9 +101,8 @@ std::string Problem(const Expectation& e, const FinishedRun& run, std::string& w
       for (std::size_t i = 0; i < std::max(got.size(), e.writes.size()); ++i) {
         const bool have = i < got.size();
         const bool want = i < e.writes.size();
-        if (have && want && SameRegistryText(got[i].key, e.writes[i].key) &&
-            SameRegistryText(got[i].name, e.writes[i].name) &&
-            SameValue(e.writes[i], got[i].value)) {
+        if (have && want && SameAsciiText(got[i].key, e.writes[i].key) &&
+            SameAsciiText(got[i].name, e.writes[i].name) && SameValue(e.writes[i], got[i].value)) {
           continue;
         }
         const std::string n = "write " + std::to_string(i + 1) + ": ";
@@ -132,14 +132,6 @@ std::string Problem(const Expectation& e, const FinishedRun& run, std::string& w
 }
 
 }  // namespace
-
-bool SameRegistryText(std::u16string_view a, std::u16string_view b) {
-  const auto fold = [](char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
-  };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
-}
 
 std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const FinishedRun& run) {

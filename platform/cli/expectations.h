@@ -36,7 +36,4 @@ std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
 // The failures alone.
 std::vector<std::string> CheckExpectations(const KeyScript& script, const FinishedRun& run);
 
-// Registry key paths and value names are equal without regard to ASCII case.
-bool SameRegistryText(std::u16string_view a, std::u16string_view b);
-
 }  // namespace cli

@@ -1,5 +1,7 @@
 #include "platform/cli/reg_text.h"
 
+#include "platform/cli/ascii.h"
+
 #include <utility>
 
 #include "harness/wide_text.h"
@@ -221,9 +223,9 @@ std::vector<std::u16string> ParseKeyPath(std::u16string_view path, const std::st
     if (end > start) {
       const std::u16string_view part = path.substr(start, end - start);
       if (parts.empty()) {
-        std::optional<std::u16string> root = CanonicalRootName(part);
-        if (!root) throw RegFileError(file, lineNo, "unknown root key in " + Quoted(path));
-        parts.push_back(std::move(*root));
+        const std::u16string_view root = CanonicalRootName(part);
+        if (root.empty()) throw RegFileError(file, lineNo, "unknown root key in " + Quoted(path));
+        parts.emplace_back(root);
       } else {
         if (part.size() > kMaxKeyNameLength) {
           throw RegFileError(file, lineNo,
@@ -340,21 +342,17 @@ RegFileError::RegFileError(std::string file, int line, std::string problem)
 
 std::u16string FoldRegName(std::u16string_view name) {
   std::u16string out(name);
-  for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
+  for (char16_t& c : out) c = FoldAscii(c);
   return out;
 }
 
-std::optional<std::u16string> CanonicalRootName(std::u16string_view name) {
-  if (name.size() > 32) return std::nullopt;
-  const std::u16string folded = FoldRegName(name);
+std::u16string_view CanonicalRootName(std::u16string_view name) {
   for (const RegRoot& root : kRegRoots) {
-    if (folded == FoldRegName(root.longName) || folded == FoldRegName(root.shortName)) {
+    if (SameAsciiText(name, root.longName) || SameAsciiText(name, root.shortName)) {
       return root.longName;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 bool WritableRegName(std::u16string_view name) {

@@ -91,8 +91,9 @@ inline constexpr RegRoot kRegRoots[] = {
 
 // ASCII folding is all the handset's key and value names need.
 std::u16string FoldRegName(std::u16string_view name);
-// The long name of a root given in long or short form; nullopt for anything else.
-std::optional<std::u16string> CanonicalRootName(std::u16string_view name);
+// The long name of a root given in long or short form (any case); empty for anything else.
+// Allocates nothing.
+std::u16string_view CanonicalRootName(std::u16string_view name);
 
 // Appends `name=data` in .reg form, CR LF at the end; long hex data is continued on further
 // lines. What it writes, ParseRegText reads back to the same name, type and bytes.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "harness/wide_text.h"
+#include "platform/cli/ascii.h"
 
 namespace emu {
 
@@ -42,22 +43,10 @@ std::optional<std::vector<std::u16string>> SplitPath(std::u16string_view path) {
     start = end + 1;
   }
   if (parts.empty()) return std::nullopt;
-  std::optional<std::u16string> root = CanonicalRootName(parts[0]);
-  if (!root) return std::nullopt;
-  parts[0] = *root;
+  const std::u16string_view root = CanonicalRootName(parts[0]);
+  if (root.empty()) return std::nullopt;
+  parts[0] = root;
   return parts;
-}
-
-char16_t FoldUnit(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool EqualFolded(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldUnit(a[i]) != FoldUnit(b[i])) return false;
-  }
-  return true;
 }
 
 // The names of a full path, one at a time, as views into it; empty parts (a doubled or trailing
@@ -83,16 +72,6 @@ class PathNames {
   std::u16string_view path_;
   std::size_t start_ = 0;
 };
-
-// The long name of a root given in long or short form; empty for anything else.
-std::u16string_view RootLongName(std::u16string_view name) {
-  for (const RegRoot& root : kRegRoots) {
-    if (EqualFolded(name, root.longName) || EqualFolded(name, root.shortName)) {
-      return root.longName;
-    }
-  }
-  return {};
-}
 
 bool StorableString(std::u16string_view text) {
   return text.find_first_of(std::u16string_view(u"\r\n\0", 3)) == std::u16string_view::npos;
@@ -141,7 +120,7 @@ std::optional<RegistryValue> ProgramView(const RegistryData& data) {
 bool Registry::FoldedLess::operator()(std::u16string_view a, std::u16string_view b) const {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const char16_t x = FoldUnit(a[i]), y = FoldUnit(b[i]);
+    const char16_t x = cli::FoldAscii(a[i]), y = cli::FoldAscii(b[i]);
     if (x != y) return x < y;
   }
   return a.size() < b.size();
@@ -166,10 +145,9 @@ Registry::Registry() {
 }
 
 std::optional<std::u16string> Registry::RootName(std::uint32_t rootHandle) {
-  for (const RegRoot& root : kRegRoots) {
-    if (root.handle == rootHandle) return root.longName;
-  }
-  return std::nullopt;
+  const std::u16string_view name = RootNameView(rootHandle);
+  if (name.empty()) return std::nullopt;
+  return std::u16string(name);
 }
 
 std::u16string_view Registry::RootNameView(std::uint32_t rootHandle) {
@@ -187,7 +165,7 @@ const Registry::Key* Registry::findKey(std::u16string_view path) const {
   PathNames names(path);
   std::u16string_view name;
   if (!names.next(&name)) return nullptr;
-  const std::u16string_view root = RootLongName(name);
+  const std::u16string_view root = CanonicalRootName(name);
   if (root.empty()) return nullptr;
   const Key* key = &roots_.find(root)->second;
   while (names.next(&name)) {
@@ -229,7 +207,7 @@ bool Registry::createKey(std::u16string_view path) {
   PathNames names(path);
   std::u16string_view name;
   if (!names.next(&name)) return false;
-  const std::u16string_view root = RootLongName(name);
+  const std::u16string_view root = CanonicalRootName(name);
   if (root.empty()) return false;
   std::size_t depth = 0;
   while (names.next(&name)) {
@@ -285,7 +263,7 @@ Registry::KeyMap::iterator Registry::insertKey(KeyMap& into, std::u16string_view
   KeyMap::node_type node = std::move(spareKeys_.back());
   spareKeys_.pop_back();
   node.key().assign(name);
-  for (char16_t& c : node.key()) c = FoldUnit(c);
+  for (char16_t& c : node.key()) c = cli::FoldAscii(c);
   node.mapped().displayName.assign(name);
   return into.insert(std::move(node)).position;
 }
@@ -297,7 +275,7 @@ Registry::ValueMap::iterator Registry::insertValue(ValueMap& into, std::u16strin
   ValueMap::node_type node = std::move(spareValues_.back());
   spareValues_.pop_back();
   node.key().assign(name);
-  for (char16_t& c : node.key()) c = FoldUnit(c);
+  for (char16_t& c : node.key()) c = cli::FoldAscii(c);
   node.mapped().first.assign(name);
   return into.insert(std::move(node)).position;
 }
@@ -345,7 +323,7 @@ bool Registry::set(std::u16string_view path, std::u16string_view name, const Reg
     PathNames names(path);
     std::u16string_view part;
     names.next(&part);
-    const Key* walk = &roots_.find(RootLongName(part))->second;
+    const Key* walk = &roots_.find(CanonicalRootName(part))->second;
     observedPath_ = walk->displayName;
     while (names.next(&part)) {
       walk = &walk->subkeys.find(part)->second;

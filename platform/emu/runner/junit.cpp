@@ -62,7 +62,7 @@ LastWrite LastFlagWrite(const DeviceRecord& record, const std::u16string& key,
   const std::u16string path = u"HKEY_LOCAL_MACHINE\\" + key;
   for (std::size_t i = 0; i < record.registryWrites.size(); ++i) {
     const RegistryWrite& w = record.registryWrites[i];
-    if (!SameRegistryText(w.key, path) || !SameRegistryText(w.name, name)) continue;
+    if (!SameAsciiText(w.key, path) || !SameAsciiText(w.name, name)) continue;
     const auto* dword = std::get_if<std::uint32_t>(&w.value);
     last.value = dword ? std::optional<std::uint32_t>(*dword) : std::nullopt;
     last.index = i;

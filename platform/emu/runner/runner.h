@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/cli/ascii.h"
 #include "platform/cli/diagnostics.h"
 #include "platform/cli/expectations.h"
 #include "platform/cli/key_script.h"
@@ -120,7 +121,7 @@ using cli::ExpectationResult;
 std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const RunOutcome& outcome);
 // Registry key paths and value names are equal without regard to ASCII case.
-using cli::SameRegistryText;
+using cli::SameAsciiText;
 // The run as the shared report and checks see it.
 cli::RunRecord ToRunRecord(const RunOutcome& outcome);
 // The device's records in the shared report's terms.

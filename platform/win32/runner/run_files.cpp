@@ -58,16 +58,6 @@ std::string OutputProblem(const std::string& file) {
   return {};
 }
 
-HKEY RootKey(std::u16string_view longName) {
-  for (const cli::RegRoot& root : cli::kRegRoots) {
-    if (longName == root.longName) {
-      return reinterpret_cast<HKEY>(
-          static_cast<std::intptr_t>(static_cast<std::int32_t>(root.handle)));
-    }
-  }
-  return nullptr;
-}
-
 std::u16string JoinKey(const std::vector<std::u16string>& parts, std::size_t from) {
   std::u16string path;
   for (std::size_t i = from; i < parts.size(); ++i) path += (path.empty() ? u"" : u"\\") + parts[i];
@@ -203,9 +193,18 @@ bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::s
   return true;
 }
 
+harness::Hkey RootKeyNamed(std::u16string_view name) {
+  const std::u16string_view canonical = cli::CanonicalRootName(name);
+  for (const cli::RegRoot& root : cli::kRegRoots) {
+    if (canonical == root.longName)
+      return reinterpret_cast<harness::Hkey>(std::uintptr_t{root.handle});
+  }
+  return nullptr;
+}
+
 void ApplyRegText(const std::string& bytes, const std::string& file) {
   for (const cli::RegSection& section : cli::ParseRegText(bytes, file)) {
-    const HKEY root = RootKey(section.key[0]);
+    const HKEY root = ToDesktopKey(RootKeyNamed(section.key[0]));
     const std::u16string path = JoinKey(section.key, 1);
     const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
     if (section.remove) {

@@ -178,14 +178,9 @@ cli::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode)
 // A value of the desktop's registry at the end, for the script's expect lines.
 cli::RegistryValueRead FinalValue(const std::u16string& key, const std::u16string& name) {
   const std::size_t slash = key.find(u'\\');
-  HKEY root = nullptr;
-  for (const cli::RegRoot& r : cli::kRegRoots) {
-    if (cli::SameRegistryText(key.substr(0, slash), r.longName)) {
-      root =
-          reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(r.handle)));
-    }
-  }
-  if (root == nullptr) return std::nullopt;
+  const harness::Hkey handsetRoot = RootKeyNamed(std::u16string_view(key).substr(0, slash));
+  if (handsetRoot == nullptr) return std::nullopt;
+  const HKEY root = ToDesktopKey(handsetRoot);
   const std::u16string subKey = slash == std::u16string::npos ? u"" : key.substr(slash + 1);
   HKEY opened = nullptr;
   if (::RegOpenKeyExW(root, reinterpret_cast<const wchar_t*>(subKey.c_str()), 0, KEY_QUERY_VALUE,

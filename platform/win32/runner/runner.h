@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/platform_types.h"
@@ -52,6 +53,10 @@ class DesktopFiles : public cli::RunFiles {
 // Replaces file with bytes: written beside it as "<file>.tmp", flushed, then moved over it.
 // False with *problem set when it could not be.
 bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::string* problem);
+
+// The handset's handle of a root key by its name ("HKEY_LOCAL_MACHINE", "HKLM", any case), null
+// for another name; ToDesktopKey turns it into the desktop's.
+harness::Hkey RootKeyNamed(std::u16string_view name);
 
 // Applies a .reg file (already checked) to the desktop's registry: keys created or deleted,
 // values set or deleted with their types and bytes. Throws std::runtime_error naming the file

@@ -1,11 +1,11 @@
-// ASCII case folding, the only folding the handset does for class names, library names and
-// resource names: other characters compare as they are.
+// ASCII case folding, the only folding the handset does for class names, library names,
+// resource names and registry names: other characters compare as they are.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace emu {
+namespace cli {
 
 constexpr char16_t FoldAscii(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -20,4 +20,4 @@ constexpr bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-}  // namespace emu
+}  // namespace cli
