@@ -62,7 +62,7 @@ void WriteLogLine(std::u16string_view line) {
   Run& run = *g_run;
   const std::lock_guard<std::mutex> lock(run.logMutex);
   const std::size_t start = run.log.size();
-  run.log += harness::Utf16ToUtf8(line);
+  harness::AppendUtf8(run.log, line);
   if (run.plan.logFile.empty()) {
     std::fwrite(run.log.data() + start, 1, run.log.size() - start, stderr);
     std::fflush(stderr);
