@@ -1,7 +1,7 @@
 // The window end to end, under a virtual X server (Xvfb) driven by xdotool: each program opened
 // in its window, keys typed, handset buttons and the screen clicked, the window closed; then
 // the recorded session replayed headless must give the same log, report and screenshot.
-// Skipped when Xvfb or xdotool is missing (scripts/install-deps.sh installs both).
+// Built only when the configure found both (tests/CMakeLists.txt), and not in the sanitizer build.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,7 +48,6 @@ bool WaitFor(F ready, int seconds = 10) {
 class WindowE2E : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (Shell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) return;
     // The server picks a free display number and writes it to the file; -noreset keeps it
     // serving while one client leaves and the next connects.
     server_ = std::make_unique<e2e::ScratchDir>("window_e2e_x");
@@ -77,11 +76,8 @@ class WindowE2E : public testing::Test {
   }
 
   void SetUp() override {
-#ifdef VANTOR_SANITIZE
-    GTEST_SKIP() << "window tests run in the normal build: the X libraries' own allocations "
-                    "are not ours to check";
-#endif
-    if (display_.empty()) GTEST_SKIP() << "Xvfb or xdotool is missing: no window test";
+    // The configure requires both (tests/CMakeLists.txt): a server that does not serve fails.
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start, or xdotool cannot reach it";
   }
   void TearDown() override {
     if (!pid_.empty()) Shell("kill -TERM " + pid_ + " 2>/dev/null");
