@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The build hides nothing: no CMake file picks sources by pattern (file(GLOB)) or adds a
 # folder only if it is there, and every C++ source of the tree is named in a CMake file, so a
-# new file is built (or the build says it is not) rather than silently skipped.
-#   check-build-files.sh SOURCE_DIR
+# new file is built (or the build says it is not) rather than silently skipped. Given a build
+# folder, also that every scenario file (scenarios/*.keys, tests/backends/keys/*.keys) is a CTest
+# test of that build, so that ctest alone runs the whole suite.
+#   check-build-files.sh SOURCE_DIR [BUILD_DIR]
 set -euo pipefail
 src=$(cd "$1" && pwd)
+build=${2:+$(cd "$2" && pwd)}
 cd "$src"
 problems=0
 problem() {
@@ -39,6 +42,18 @@ while IFS= read -r cpp; do
   if grep -q -F -- "/$cpp" "${cmake_files[@]}"; then continue; fi
   problem "$cpp: named in no CMake file: add it to $dir/CMakeLists.txt"
 done < <(tracked -name '*.cpp')
+
+if [ -n "$build" ]; then
+  tests=$(cd "$build" && ctest -N | sed -nE 's/^ *Test +#[0-9]+: //p')
+  while IFS= read -r keys; do
+    name=$(basename "$keys" .keys)
+    case "$keys" in
+      scenarios/*) test=scenario_$name ;;
+      *) test=backends_emu_$name ;;
+    esac
+    grep -q -x -F -- "$test" <<<"$tests" || problem "$keys: no CTest test $test in $build"
+  done < <(tracked -path './scenarios/*.keys' -o -path './tests/backends/keys/*.keys')
+fi
 
 if [ "$problems" -gt 0 ]; then
   echo "$problems problem(s) in the build files" >&2
