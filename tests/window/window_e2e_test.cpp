@@ -4,6 +4,7 @@
 // Built only when the configure found both (tests/CMakeLists.txt), and not in the sanitizer build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -198,10 +199,15 @@ TEST_F(WindowE2E, Vantor1PassMessageAnsweredWithEnter) {
   pid_.clear();
 
   const std::string report = ReadFile(dir() / "run.json");
-  EXPECT_NE(report.find("\"text\": \"You've just passed the test\", \"answer\": \"ok\""),
-            std::string::npos)
+  const e2e::Json parsed = e2e::ParseReport(report);
+  ASSERT_TRUE(parsed.is_object()) << report;
+  ASSERT_FALSE(parsed["message_boxes"].empty()) << report;
+  EXPECT_EQ(parsed["message_boxes"][0]["text"], "You've just passed the test") << report;
+  EXPECT_EQ(parsed["message_boxes"][0]["answer"], "ok") << report;
+  const auto writes = e2e::FlagWrites(report);
+  EXPECT_NE(std::find(writes.begin(), writes.end(), e2e::FlagWrite{"Plenwick", "SimpleTest", 2}),
+            writes.end())
       << report;
-  EXPECT_NE(report.find("\"name\": \"SimpleTest\", \"value\": 2"), std::string::npos) << report;
   ExpectReplayIsTheSame("vantor1", 0, {});
 }
 
