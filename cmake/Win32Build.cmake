@@ -55,6 +55,7 @@ vantor_require_program(VANTOR_XDOTOOL xdotool xdotool)
 set(VANTOR_TESTS ON)
 
 add_subdirectory(harness)
+add_subdirectory(platform/runlayer)
 add_subdirectory(platform/cli)
 add_subdirectory(platform/classlib)
 add_subdirectory(vantor)
