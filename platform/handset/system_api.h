@@ -6,7 +6,8 @@
 //     lays them out. On the handset a handle or pointer field is a pointer; on a 64-bit host
 //     (the emulated handset, which reads these records out of guest memory) it is the 32-bit
 //     guest address. Sizes and offsets are checked on both.
-//  2. The exports table: every name an executable may import, with the library that exports it.
+//  2. The exports table (kExports): every name an executable may import, with the library that
+//  exports it.
 //     The build imports only the names the link actually needs (tools/pe_link), so an entry here
 //     costs nothing unless the code calls it. Imports are by name: the handset's core library
 //     exports some of these by ordinal as well; our emulated handset resolves by name.
@@ -22,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace handset::sys {
 
@@ -114,68 +116,147 @@ struct Bitmap {
 static_assert(sizeof(Bitmap) == 24 && offsetof(Bitmap, bmPlanes) == 16 &&
               offsetof(Bitmap, bmBits) == 20);
 
+// What CreateProcessW fills.
+struct ProcessInformation {
+  Handle hProcess;
+  Handle hThread;
+  Dword dwProcessId;
+  Dword dwThreadId;
+};
+static_assert(sizeof(ProcessInformation) == 16);
+
+// The pseudo-handle of the calling process (GetCurrentProcess is not an export).
+inline constexpr std::uint32_t kCurrentProcessHandle = 0x42;
+
 // ---- Exports: library and name ----
 
 inline constexpr char kCoreLibrary[] = "coredll.dll";
 inline constexpr char kShellLibrary[] = "aygshell.dll";
 inline constexpr char kCommonControlsLibrary[] = "commctrl.dll";
 
-// X(name) for each library's exports that an executable may import.
-#define HANDSET_COREDLL_EXPORTS(X)                                                                \
-  /* modules and resources */                                                                     \
-  X(LoadLibraryW)                                                                                 \
-  X(GetProcAddressW) X(FreeLibrary) X(FindResourceW) X(LoadResource) X(SizeofResource)            \
-      X(LoadAcceleratorsW) X(LoadIconW) X(DestroyIcon) X(LoadBitmapW) /* registry */              \
-      X(RegCreateKeyExW) X(RegSetValueExW)                                                        \
-          X(RegCloseKey) /* time, debug output, sound, processes, kernel objects */               \
-      X(GetTickCount) X(NKDbgPrintfW) X(PlaySoundW) X(CreateProcessW) X(CreateEventW)             \
-          X(EventModify) X(CloseHandle) /* windows and dialogs */                                 \
-      X(CreateWindowExW) X(CreateDialogIndirectParamW) X(EndDialog) X(IsDialogMessageW)           \
-          X(ShowWindow) X(UpdateWindow) X(DestroyWindow) X(IsWindow) X(IsWindowVisible)           \
-              X(GetParent) X(DefWindowProcW) X(DefDlgProcW) X(SetFocus) X(GetFocus)               \
-                  X(GetActiveWindow) X(FindWindowW) X(SetForegroundWindow) X(GetForegroundWindow) \
-                      X(MoveWindow) X(SetWindowPos) X(GetClientRect) X(GetWindowRect)             \
-                          X(SetWindowTextW) X(GetWindowTextW) X(SetWindowLongW) X(GetWindowLongW) \
-                              X(GetDlgItem) X(GetSystemMetrics)                                   \
-                                  X(MessageBoxW) /* messages and timers */                        \
-      X(GetMessageW) X(PeekMessageW) X(TranslateMessage) X(DispatchMessageW)                      \
-          X(TranslateAcceleratorW) X(PostMessageW) X(SendMessageW) X(PostQuitMessage) X(SetTimer) \
-              X(KillTimer) /* painting and GDI */                                                 \
-      X(InvalidateRect) X(BeginPaint) X(EndPaint) X(GetDC) X(ReleaseDC) X(CreateCompatibleDC)     \
-          X(CreateCompatibleBitmap) X(SelectObject) X(GetStockObject) X(CreateSolidBrush)         \
-              X(FillRect) X(SetBkMode) X(SetBkColor) X(SetTextColor) X(DrawTextW) X(BitBlt)       \
-                  X(DeleteDC) X(DeleteObject) X(GetObjectW) /* the C runtime part */              \
-      X(malloc) X(free) X(calloc) X(realloc) X(memcpy) X(memmove) X(memset) X(memcmp) X(strlen)   \
-          X(strcmp) X(wcslen) X(wcscmp) X(wcsncmp)
+struct Export {
+  const char* library;
+  const char* name;
+};
 
-#define HANDSET_AYGSHELL_EXPORTS(X)                                                                \
-  X(SHFullScreen)                                                                                  \
-  X(SHInitDialog) X(SHInitExtraControls) X(SHFindMenuBar) X(RegistryGetDWORD) X(RegistryGetString) \
-      X(RegistrySetDWORD)
-
-#define HANDSET_COMMCTRL_EXPORTS(X) X(CommandBar_Show)
+// Every name an executable may import, and the library that exports it.
+inline constexpr Export kExports[] = {
+    // coredll.dll: modules and resources
+    {kCoreLibrary, "LoadLibraryW"},
+    {kCoreLibrary, "GetProcAddressW"},
+    {kCoreLibrary, "FreeLibrary"},
+    {kCoreLibrary, "FindResourceW"},
+    {kCoreLibrary, "LoadResource"},
+    {kCoreLibrary, "SizeofResource"},
+    {kCoreLibrary, "LoadAcceleratorsW"},
+    {kCoreLibrary, "LoadIconW"},
+    {kCoreLibrary, "DestroyIcon"},
+    {kCoreLibrary, "LoadBitmapW"},
+    // coredll.dll: registry
+    {kCoreLibrary, "RegCreateKeyExW"},
+    {kCoreLibrary, "RegSetValueExW"},
+    {kCoreLibrary, "RegCloseKey"},
+    // coredll.dll: time, debug output, sound, processes, kernel objects
+    {kCoreLibrary, "GetTickCount"},
+    {kCoreLibrary, "NKDbgPrintfW"},
+    {kCoreLibrary, "PlaySoundW"},
+    {kCoreLibrary, "CreateProcessW"},
+    {kCoreLibrary, "TerminateProcess"},
+    {kCoreLibrary, "CreateEventW"},
+    {kCoreLibrary, "EventModify"},
+    {kCoreLibrary, "CloseHandle"},
+    // coredll.dll: windows and dialogs
+    {kCoreLibrary, "CreateWindowExW"},
+    {kCoreLibrary, "CreateDialogIndirectParamW"},
+    {kCoreLibrary, "EndDialog"},
+    {kCoreLibrary, "IsDialogMessageW"},
+    {kCoreLibrary, "ShowWindow"},
+    {kCoreLibrary, "UpdateWindow"},
+    {kCoreLibrary, "DestroyWindow"},
+    {kCoreLibrary, "IsWindow"},
+    {kCoreLibrary, "IsWindowVisible"},
+    {kCoreLibrary, "GetParent"},
+    {kCoreLibrary, "DefWindowProcW"},
+    {kCoreLibrary, "DefDlgProcW"},
+    {kCoreLibrary, "SetFocus"},
+    {kCoreLibrary, "GetFocus"},
+    {kCoreLibrary, "GetActiveWindow"},
+    {kCoreLibrary, "FindWindowW"},
+    {kCoreLibrary, "SetForegroundWindow"},
+    {kCoreLibrary, "GetForegroundWindow"},
+    {kCoreLibrary, "MoveWindow"},
+    {kCoreLibrary, "SetWindowPos"},
+    {kCoreLibrary, "GetClientRect"},
+    {kCoreLibrary, "GetWindowRect"},
+    {kCoreLibrary, "SetWindowTextW"},
+    {kCoreLibrary, "GetWindowTextW"},
+    {kCoreLibrary, "SetWindowLongW"},
+    {kCoreLibrary, "GetWindowLongW"},
+    {kCoreLibrary, "GetDlgItem"},
+    {kCoreLibrary, "GetSystemMetrics"},
+    {kCoreLibrary, "MessageBoxW"},
+    // coredll.dll: messages and timers
+    {kCoreLibrary, "GetMessageW"},
+    {kCoreLibrary, "PeekMessageW"},
+    {kCoreLibrary, "TranslateMessage"},
+    {kCoreLibrary, "DispatchMessageW"},
+    {kCoreLibrary, "TranslateAcceleratorW"},
+    {kCoreLibrary, "PostMessageW"},
+    {kCoreLibrary, "SendMessageW"},
+    {kCoreLibrary, "PostQuitMessage"},
+    {kCoreLibrary, "SetTimer"},
+    {kCoreLibrary, "KillTimer"},
+    // coredll.dll: painting and GDI
+    {kCoreLibrary, "InvalidateRect"},
+    {kCoreLibrary, "BeginPaint"},
+    {kCoreLibrary, "EndPaint"},
+    {kCoreLibrary, "GetDC"},
+    {kCoreLibrary, "ReleaseDC"},
+    {kCoreLibrary, "CreateCompatibleDC"},
+    {kCoreLibrary, "CreateCompatibleBitmap"},
+    {kCoreLibrary, "SelectObject"},
+    {kCoreLibrary, "GetStockObject"},
+    {kCoreLibrary, "CreateSolidBrush"},
+    {kCoreLibrary, "FillRect"},
+    {kCoreLibrary, "SetBkMode"},
+    {kCoreLibrary, "SetBkColor"},
+    {kCoreLibrary, "SetTextColor"},
+    {kCoreLibrary, "DrawTextW"},
+    {kCoreLibrary, "BitBlt"},
+    {kCoreLibrary, "DeleteDC"},
+    {kCoreLibrary, "DeleteObject"},
+    {kCoreLibrary, "GetObjectW"},
+    // coredll.dll: the C runtime part
+    {kCoreLibrary, "malloc"},
+    {kCoreLibrary, "free"},
+    {kCoreLibrary, "calloc"},
+    {kCoreLibrary, "realloc"},
+    {kCoreLibrary, "memcpy"},
+    {kCoreLibrary, "memmove"},
+    {kCoreLibrary, "memset"},
+    {kCoreLibrary, "memcmp"},
+    {kCoreLibrary, "strlen"},
+    {kCoreLibrary, "strcmp"},
+    {kCoreLibrary, "wcslen"},
+    {kCoreLibrary, "wcscmp"},
+    {kCoreLibrary, "wcsncmp"},
+    // aygshell.dll: the shell
+    {kShellLibrary, "SHFullScreen"},
+    {kShellLibrary, "SHInitDialog"},
+    {kShellLibrary, "SHInitExtraControls"},
+    {kShellLibrary, "SHFindMenuBar"},
+    {kShellLibrary, "RegistryGetDWORD"},
+    {kShellLibrary, "RegistryGetString"},
+    {kShellLibrary, "RegistrySetDWORD"},
+    // commctrl.dll: the menu bar
+    {kCommonControlsLibrary, "CommandBar_Show"},
+};
 
 // The library that exports a name, or null when none of them does.
-constexpr const char* ExportingLibrary(const char* name) {
-  const auto same = [](const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) {
-      ++a;
-      ++b;
-    }
-    return *a == *b;
-  };
-#define HANDSET_EXPORT_CASE(library, fn) \
-  if (same(name, #fn)) return library;
-#define HANDSET_COREDLL_CASE(fn) HANDSET_EXPORT_CASE(kCoreLibrary, fn)
-#define HANDSET_AYGSHELL_CASE(fn) HANDSET_EXPORT_CASE(kShellLibrary, fn)
-#define HANDSET_COMMCTRL_CASE(fn) HANDSET_EXPORT_CASE(kCommonControlsLibrary, fn)
-  HANDSET_COREDLL_EXPORTS(HANDSET_COREDLL_CASE)
-  HANDSET_AYGSHELL_EXPORTS(HANDSET_AYGSHELL_CASE)
-  HANDSET_COMMCTRL_EXPORTS(HANDSET_COMMCTRL_CASE)
-#undef HANDSET_COMMCTRL_CASE
-#undef HANDSET_AYGSHELL_CASE
-#undef HANDSET_COREDLL_CASE
-#undef HANDSET_EXPORT_CASE
+constexpr const char* ExportingLibrary(std::string_view name) {
+  for (const Export& e : kExports) {
+    if (name == e.name) return e.library;
+  }
   return nullptr;
 }
 
@@ -230,6 +311,7 @@ Bool CreateProcessW(const Wchar* imageName, Wchar* commandLine, void* processAtt
 Handle CreateEventW(void* eventAttributes, Bool manualReset, Bool initialState, const Wchar* name);
 Bool EventModify(Handle event, Dword function);
 Bool CloseHandle(Handle object);
+Bool TerminateProcess(Handle process, std::uint32_t exitCode);
 
 // coredll.dll: windows and dialogs
 Hwnd CreateWindowExW(Dword exStyle, const Wchar* className, const Wchar* windowName, Dword style,
