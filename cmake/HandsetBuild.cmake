@@ -111,3 +111,39 @@ endfunction()
 
 add_handset_executable(vantor platform/handset/vantor_main.cpp vantor_program)
 add_handset_executable(vantor1 platform/handset/vantor1_main.cpp vantor1_program)
+
+# Checks of what the build made (scripts/test.sh runs them in its handset stage).
+# The executables: handset PE files importing only system exports, with their resources.
+file(GLOB VANTOR1_KEY_IMAGES "${PROJECT_SOURCE_DIR}/vantor1/res/key_*.bmp")
+set(vantor1_key_resources "")
+foreach(image ${VANTOR1_KEY_IMAGES})
+  string(REGEX REPLACE ".*key_([0-9]+)\\.bmp$" "2:\\1" id "${image}")
+  list(APPEND vantor1_key_resources "${id}")
+endforeach()
+list(LENGTH vantor1_key_resources key_count)
+if(NOT key_count EQUAL 59)
+  message(FATAL_ERROR "vantor1/res holds ${key_count} pressed-key images, not 59")
+endif()
+add_test(NAME handset_vantor_exe
+         COMMAND "${VANTOR_PE_LINK}" check "${CMAKE_BINARY_DIR}/bin/vantor.exe" 5:102 9:2 14:101
+                 CEUX:HI_RES_AWARE)
+add_test(NAME handset_vantor1_exe
+         COMMAND "${VANTOR_PE_LINK}" check "${CMAKE_BINARY_DIR}/bin/vantor1.exe" 5:102 14:128 2:129
+                 CEUX:HI_RES_AWARE ${vantor1_key_resources})
+# No instruction an ARMv5TE handset lacks; and the check itself catches one.
+set(check_armv5te "${PROJECT_SOURCE_DIR}/platform/handset/tests/check-armv5te.sh")
+add_test(NAME handset_armv5te_only
+         COMMAND "${check_armv5te}" "${CMAKE_OBJDUMP}" "${VANTOR_ELF_DIR}/vantor.elf"
+                 "${VANTOR_ELF_DIR}/vantor1.elf")
+set(armv7_sample "${CMAKE_BINARY_DIR}/armv7_sample.o")
+add_custom_command(
+  OUTPUT "${armv7_sample}"
+  COMMAND arm-none-eabi-as -march=armv7-a
+          "${PROJECT_SOURCE_DIR}/platform/handset/tests/armv7_sample.s" -o "${armv7_sample}"
+  DEPENDS platform/handset/tests/armv7_sample.s
+  VERBATIM)
+add_custom_target(armv7_sample ALL DEPENDS "${armv7_sample}")
+add_test(NAME handset_armv5te_check_refuses_armv7
+         COMMAND "${check_armv5te}" "${CMAKE_OBJDUMP}" "${armv7_sample}")
+set_tests_properties(handset_armv5te_check_refuses_armv7 PROPERTIES
+                     PASS_REGULAR_EXPRESSION "later architecture:.*movw.*later architecture:.*movt")
