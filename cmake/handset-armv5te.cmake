@@ -20,7 +20,6 @@ set(CMAKE_C_FLAGS_INIT "${VANTOR_HANDSET_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT
     "${VANTOR_HANDSET_FLAGS} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
 set(CMAKE_ASM_FLAGS_INIT "-march=armv5te -marm -mthumb-interwork")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-O2 -g -DNDEBUG")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <variant>
 
+#include "platform/emu/resources.h"
 #include "platform/pe/pe_format.h"
 #include "tools/pe_link/elf_file.h"
 
@@ -12,12 +14,6 @@ namespace {
 
 std::size_t Align(std::size_t v, std::size_t a) { return (v + a - 1) / a * a; }
 
-std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-  return U16(b, at) | (static_cast<std::uint32_t>(U16(b, at + 2)) << 16);
-}
 void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   b[at] = static_cast<std::uint8_t>(v);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -27,25 +23,14 @@ void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   Put16(b, at + 2, v >> 16);
 }
 
-// A type or name field of a .res header; `at` moves past it. `end` bounds the header.
-ResId ReadId(std::span<const std::uint8_t> b, std::size_t& at, std::size_t end) {
-  if (at + 2 > end) throw Error("a resource header is cut short");
-  ResId id;
-  if (U16(b, at) == 0xFFFF) {
-    if (at + 4 > end) throw Error("a resource header is cut short");
-    id.id = U16(b, at + 2);
-    at += 4;
-    return id;
+ResId FromEmu(const emu::ResourceId& id) {
+  ResId out;
+  if (const auto* number = std::get_if<std::uint16_t>(&id)) {
+    out.id = *number;
+  } else {
+    out.name = std::get<std::u16string>(id);
   }
-  for (;;) {
-    if (at + 2 > end) throw Error("a resource name runs past its header");
-    const char16_t c = static_cast<char16_t>(U16(b, at));
-    at += 2;
-    if (c == 0) break;
-    id.name.push_back(c);
-  }
-  if (id.name.empty()) throw Error("a resource has an empty name");
-  return id;
+  return out;
 }
 
 // The directory's order: named entries first (by their text), then numbered ones.
@@ -59,31 +44,13 @@ struct IdOrder {
 }  // namespace
 
 std::vector<ResEntry> ReadRes(std::span<const std::uint8_t> file) {
+  // The emulated handset's reader: one reading of the format for the whole project.
+  const emu::ResourceFile res(file);
+  if (!res.error().empty()) throw Error("damaged .res file: " + res.error());
   std::vector<ResEntry> entries;
-  std::size_t at = 0;
-  while (at < file.size()) {
-    if (file.size() - at < 8) throw Error("the last resource header is cut short");
-    const std::uint32_t dataSize = U32(file, at);
-    const std::uint32_t headerSize = U32(file, at + 4);
-    if (headerSize < 8 + 4 + 4 + 16 || headerSize > file.size() - at ||
-        dataSize > file.size() - at - headerSize) {
-      throw Error("resource at offset " + std::to_string(at) + " runs past the end of the file");
-    }
-    const std::size_t headerEnd = at + headerSize;
-    std::size_t field = at + 8;
-    ResEntry entry;
-    entry.type = ReadId(file, field, headerEnd);
-    entry.name = ReadId(file, field, headerEnd);
-    field = at + Align(field - at, 4);
-    if (field + 16 > headerEnd) throw Error("a resource header is cut short");
-    entry.language = U16(file, field + 6);
-    const auto data = file.subspan(headerEnd, dataSize);
-    entry.data.assign(data.begin(), data.end());
-    // The file starts with an empty entry that only marks it as 32-bit.
-    if (!(dataSize == 0 && entry.type.name.empty() && entry.type.id == 0)) {
-      entries.push_back(std::move(entry));
-    }
-    at = Align(headerEnd + dataSize, 4);
+  for (const emu::ResourceEntry& e : res.entries()) {
+    entries.push_back(
+        {FromEmu(e.type), FromEmu(e.name), e.language, {e.data.begin(), e.data.end()}});
   }
   return entries;
 }
