@@ -84,7 +84,7 @@ function(add_handset_executable name main program)
   add_custom_command(
     OUTPUT "${imports}"
     COMMAND "${VANTOR_PE_LINK}" imports "$<TARGET_FILE:${name}_open>" "${imports}"
-    DEPENDS ${name}_open pe_link_host
+    DEPENDS ${name}_open pe_link_host "${VANTOR_PE_LINK}"
     COMMENT "Listing the system calls of ${name}"
     VERBATIM)
 
@@ -103,7 +103,7 @@ function(add_handset_executable name main program)
     OUTPUT "${exe}" "${symbols}"
     COMMAND "${VANTOR_PE_LINK}" convert "$<TARGET_FILE:${name}_elf>" "${res}" "${exe}"
             "${symbols}"
-    DEPENDS ${name}_elf "${res}" pe_link_host
+    DEPENDS ${name}_elf "${res}" pe_link_host "${VANTOR_PE_LINK}"
     COMMENT "Converting ${name} into a handset executable"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS "${exe}" "${symbols}")
