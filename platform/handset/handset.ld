@@ -15,14 +15,16 @@ SECTIONS
 
   .rdata ALIGN(0x1000) : {
     *(.rodata .rodata.*)
+  }
+
+  /* The static constructors' table is writable data in the objects; here, so that .rdata stays
+     read-only. */
+  .data ALIGN(0x1000) : {
     . = ALIGN(4);
     __init_array_start = .;
     KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
     KEEP(*(.init_array))
     __init_array_end = .;
-  }
-
-  .data ALIGN(0x1000) : {
     *(.data .data.*)
   }
 
