@@ -44,7 +44,7 @@ function(gtest_discover_tests target)
 endfunction()
 
 add_subdirectory(harness)
-foreach(dir platform/cli platform/classlib vantor vantor1 platform/win32 tests/conformance)
+foreach(dir platform/runlayer platform/cli platform/classlib vantor vantor1 platform/win32 tests/conformance)
   if(EXISTS "${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt")
     add_subdirectory(${dir})
   endif()
