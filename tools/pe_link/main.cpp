@@ -71,6 +71,12 @@ int Check(const std::string& path, const std::vector<std::string>& wanted) {
     faults.push_back("not a fixed-base image");
   }
   if (image.checkSum == 0) faults.push_back("no checksum");
+  for (const pe::Section& section : image.sections) {
+    const std::uint32_t writableCode = pe::kScnMemWrite | pe::kScnMemExecute;
+    if ((section.characteristics & writableCode) == writableCode) {
+      faults.push_back("section " + section.name + " is both writable and executable");
+    }
+  }
   std::size_t importCount = 0;
   for (const pe::ImportLibrary& library : image.imports) {
     for (const pe::ImportEntry& entry : library.entries) {
