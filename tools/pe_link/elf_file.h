@@ -58,7 +58,8 @@ struct ElfFile {
   const ElfSymbol* symbol(const std::string& name) const;
 };
 
-// Parses an ARM executable; throws Error naming what is wrong.
+// Parses an ARM executable; throws Error naming what is wrong. The sections' data point into
+// `file`, which must outlive the result.
 ElfFile ReadElf(std::span<const std::uint8_t> file);
 
 }  // namespace pe_link

@@ -207,7 +207,8 @@ TEST(PeLink, ConvertsSectionsEntryAndImports) {
 }
 
 TEST(PeLink, ResourceSectionHoldsEveryEntry) {
-  const ElfFile elf = pe_link::ReadElf(Program().build());
+  const Bytes elfBytes = Program().build();
+  const ElfFile elf = pe_link::ReadElf(elfBytes);
   const auto resources = SmallResources();
   const Bytes exe = pe_link::Convert(elf, resources);
   const pe::ReadResult read = pe::Read(exe);
@@ -235,7 +236,8 @@ TEST(PeLink, CarriesTheLineTestResources) {
   const auto entries = pe_link::ReadRes(res);
   // Dialog, icon group and icon image(s), the marker, the keypad and 59 key images.
   EXPECT_GE(entries.size(), 63u);
-  const Bytes exe = pe_link::Convert(pe_link::ReadElf(Program().build()), entries);
+  const Bytes elf = Program().build();
+  const Bytes exe = pe_link::Convert(pe_link::ReadElf(elf), entries);
   const pe::ReadResult read = pe::Read(exe);
   ASSERT_TRUE(read.image) << read.error;
   EXPECT_EQ(read.image->resources.size(), entries.size());
