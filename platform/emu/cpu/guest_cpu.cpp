@@ -315,6 +315,12 @@ std::uint32_t Cpu::call(std::uint32_t address, std::initializer_list<std::uint32
   return reg(UC_ARM_REG_R0);
 }
 
+void Cpu::fail(std::string what) {
+  // The guest instruction that called the host function.
+  const std::uint32_t lr = reg(UC_ARM_REG_LR);
+  stop({"bad argument to a system library: " + what, (lr & ~1u) - 4});
+}
+
 std::string Describe(const GuestFault& fault) { return fault.what + " at " + Hex(fault.pc); }
 
 }  // namespace emu::cpu

@@ -82,6 +82,11 @@ class Cpu {
   // its r0. On a guest fault: records it and throws emu::RunStopped.
   std::uint32_t call(std::uint32_t address, std::initializer_list<std::uint32_t> args);
   bool stopped() const { return stopped_; }
+  // A host function's verdict on its caller (a bad pointer, a heap given back twice): stops the
+  // CPU as a fault of the calling guest instruction would.
+  [[noreturn]] void fail(std::string what);
+  // The program has ended: no guest code runs from now on (call() returns 0).
+  void halt() { stopped_ = true; }
   const std::optional<GuestFault>& fault() const { return fault_; }
   // Calls from the host, host functions run, and the deepest nesting so far.
   std::uint64_t callbacks() const { return callbacks_; }
