@@ -2,37 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "platform/emu/cpu/tests/test_guest.h"
 #include "platform/emu/device.h"
 
 namespace emu::cpu {
 namespace {
 
-// The entries of the test guest's table (tests/guest/test_guest.c).
-enum Entry {
-  kSum6,
-  kCallHost,
-  kNest,
-  kUndefined,
-  kArmv7Only,
-  kReadUnmapped,
-  kReadMisaligned,
-  kOverflow,
-  kJumpToNull,
-  kThumbTwice,
-};
-
 class GuestCpuTest : public ::testing::Test {
  protected:
-  GuestCpuTest() : cpu(0x10000) {
-    std::ifstream in(CPU_TEST_GUEST, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_FALSE(bytes.empty()) << CPU_TEST_GUEST;
-    EXPECT_TRUE(cpu.write(kImageBase, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  }
+  GuestCpuTest() : cpu(0x10000) { LoadTestGuest(cpu); }
   std::uint32_t entry(Entry e) { return cpu.read32(kImageBase + 4 * e); }
 
   Cpu cpu;

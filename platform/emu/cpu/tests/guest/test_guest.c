@@ -51,9 +51,67 @@ __attribute__((target("thumb"), noinline)) static u32 ThumbTwice(u32 x, HostFn h
 
 static u32 JumpToNull(void) { return ((u32(*)(void))0)(); }
 
+// ---- For the system libraries' tests ----
+typedef u32 (*Fn12)(u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32, u32);
+
+// Set by the tests: the SendMessageW thunk the dialog procedure recurses through.
+volatile u32 gSendMessage;
+// What the guest's procedures saw.
+volatile u32 gMessages[64];
+volatile u32 gMessageCount;
+volatile u32 gInitParam;
+volatile unsigned short gText[64];
+volatile u32 gHook[6];
+volatile u32 gLevels;
+
+// Calls a host function with twelve arguments from an array.
+static u32 InvokeArray(u32 fn, const u32* a) {
+  return ((Fn12)fn)(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
+}
+
+#define WM_SETTEXT 0x000C
+#define WM_INITDIALOG 0x0110
+#define WM_USER 0x0400
+
+static u32 DialogProc(u32 hwnd, u32 message, u32 w, u32 l) {
+  gMessages[gMessageCount++ % 64] = message;
+  if (message == WM_INITDIALOG) {
+    gInitParam = l;
+    return 1;
+  }
+  if (message == WM_SETTEXT) {
+    const unsigned short* text = (const unsigned short*)l;
+    u32 i = 0;
+    for (; text[i] != 0 && i < 63; ++i) gText[i] = text[i];
+    gText[i] = 0;
+    return 0;  // the dialog's own processing stores the text
+  }
+  // WM_USER + 1 with a depth: sends itself the message again, one level less deep, through the
+  // host, and counts the levels whose own stack survived the ones inside.
+  if (message == WM_USER + 1) {
+    volatile u32 mine = w * 7;
+    if (w > 0) ((Fn12)gSendMessage)(hwnd, message, w - 1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    if (mine == w * 7) gLevels++;
+    return 1;
+  }
+  return 0;
+}
+
+static u32 HookProc(u32 code, u32 w, u32 l) {
+  const u32* record = (const u32*)l;
+  gHook[0] = code;
+  gHook[1] = w;
+  for (int i = 0; i < 4; ++i) gHook[2 + i] = record[i];
+  return 0;
+}
+
 __attribute__((section(".table"), used)) const void* const kTable[] = {
     (const void*)Sum6,         (const void*)CallHost,     (const void*)Nest,
     (const void*)Undefined,    (const void*)Armv7Only,    (const void*)ReadUnmapped,
     (const void*)ReadMisaligned, (const void*)Overflow,   (const void*)JumpToNull,
     (const void*)ThumbTwice,
+    (const void*)InvokeArray,  (const void*)DialogProc,   (const void*)HookProc,
+    (const void*)&gSendMessage, (const void*)gMessages,   (const void*)&gMessageCount,
+    (const void*)&gInitParam,  (const void*)gText,        (const void*)gHook,
+    (const void*)&gLevels,
 };
