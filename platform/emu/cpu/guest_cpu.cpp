@@ -132,6 +132,13 @@ std::uint8_t* Cpu::host(std::uint32_t address, std::uint32_t size) {
   return nullptr;
 }
 
+std::uint32_t Cpu::mappedFrom(std::uint32_t address) const {
+  for (const Region& r : regions_) {
+    if (address >= r.base && address - r.base < r.size) return r.size - (address - r.base);
+  }
+  return 0;
+}
+
 bool Cpu::read(std::uint32_t address, void* out, std::uint32_t size) {
   const std::uint8_t* p = host(address, size);
   if (!p) return false;

@@ -63,6 +63,8 @@ class Cpu {
   // in one mapped region.
   std::uint8_t* host(std::uint32_t address, std::uint32_t size);
   std::uint32_t imageSize() const { return imageSize_; }
+  // How many bytes from address on lie in its mapped region (0 when it is not mapped).
+  std::uint32_t mappedFrom(std::uint32_t address) const;
   // Reads and writes that tolerate a bad address: false/0 when it is not mapped.
   bool read(std::uint32_t address, void* out, std::uint32_t size);
   bool write(std::uint32_t address, const void* in, std::uint32_t size);

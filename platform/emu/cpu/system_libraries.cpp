@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -629,11 +630,8 @@ std::uint32_t CreateWindowExW_(S& s) {
 std::uint32_t CreateDialogIndirectParamW_(S& s) {
   const std::uint32_t at = s.a(1);
   // The template is read in place, once it is known to lie whole in guest memory.
-  std::uint32_t size = 0;
-  while (size < 0x100000 && s.cpu.host(at, size + 0x1000)) size += 0x1000;
-  for (; size > 0 && !s.cpu.host(at, size); --size) {
-  }
-  const std::uint8_t* bytes = at ? s.cpu.host(at, size) : nullptr;
+  const std::uint32_t size = s.cpu.mappedFrom(at);
+  const std::uint8_t* bytes = size ? s.cpu.host(at, size) : nullptr;
   if (!bytes || !ParseDialogTemplate(std::span<const std::uint8_t>(bytes, size))) return 0;
   return S::g32(s.os.CreateDialogIndirectParamW(s.instance(s.a(0)), bytes, S::wnd(s.a(2)),
                                                 s.hostProc(s.a(3)), Si(s.a(4))));
