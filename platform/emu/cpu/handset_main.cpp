@@ -11,6 +11,7 @@
 #include "harness/platform.h"
 #include "harness/platform_constants.h"
 #include "platform/emu/cpu/guest_cpu.h"
+#include "platform/emu/cpu/guest_inspection.h"
 #include "platform/emu/cpu/handset_executable.h"
 #include "platform/emu/cpu/system_libraries.h"
 #include "platform/emu/runner/runner.h"
@@ -93,8 +94,11 @@ int main(int argc, char** argv) {
       return e.code;
     }
   };
+  // The report's per-key fields from the program's state in guest memory, where they can be had.
+  std::string noInspection;
+  const emu::cpu::Inspector inspect = emu::cpu::GuestInspector(exePath, name, cpu, &noInspection);
   const emu::ProgramSpec program{
-      name.c_str(), exe->resourceBytes(), true, entry, {}, [&]() -> std::string {
+      name.c_str(), exe->resourceBytes(), true, entry, inspect, [&]() -> std::string {
         if (!cpu.fault()) return {};
         return exe->fileName() + ": stopped by a CPU fault: " + Describe(*cpu.fault());
       }};
