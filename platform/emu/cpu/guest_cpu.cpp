@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -115,9 +116,14 @@ Cpu::Cpu(std::uint32_t imageSize) : imageSize_(RoundUp(imageSize)) {
 
 Cpu::~Cpu() { uc_close(uc_); }
 
+void Cpu::FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
+
 void Cpu::map(std::uint32_t base, std::uint32_t size, std::uint32_t permissions) {
-  Region r{base, size, std::make_unique<std::uint8_t[]>(size)};
-  std::memset(r.bytes.get(), 0, size);
+  // calloc of this size maps fresh pages: untouched ones cost nothing.
+  Region r{
+      base, size,
+      std::unique_ptr<std::uint8_t, FreeBytes>(static_cast<std::uint8_t*>(std::calloc(size, 1)))};
+  if (!r.bytes) throw std::runtime_error("no memory for the guest");
   const uc_err err = uc_mem_map_ptr(uc_, base, size, permissions, r.bytes.get());
   if (err != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + uc_strerror(err));
   regions_.push_back(std::move(r));

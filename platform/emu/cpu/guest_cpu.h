@@ -107,10 +107,13 @@ class Cpu {
   void onInstruction() { ++instructions_; }
 
  private:
+  struct FreeBytes {
+    void operator()(std::uint8_t* p) const;
+  };
   struct Region {
     std::uint32_t base;
     std::uint32_t size;
-    std::unique_ptr<std::uint8_t[]> bytes;
+    std::unique_ptr<std::uint8_t, FreeBytes> bytes;  // zeroed lazily, page by page
   };
   void map(std::uint32_t base, std::uint32_t size, std::uint32_t permissions);
   [[noreturn]] void stop(GuestFault fault);
