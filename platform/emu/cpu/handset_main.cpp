@@ -25,7 +25,10 @@ using emu::cpu::SystemLibraries;
 constexpr const char* kUsageHead =
     "usage: handset [OPTIONS] --exe FILE.exe [COMMAND LINE WORDS...]\n"
     "Runs a handset executable (ARM PE, subsystem 9) on the emulated handset's ARMv5TE CPU.\n"
-    "Besides --exe, the options are those of the programs' own executables:\n\n";
+    "Besides --exe, the options are those of the programs' own executables. Exit status 2\n"
+    "also for a file that is not a handset executable or imports what the handset lacks;\n"
+    "4 when the executable's code faulted on the CPU (the outputs are written as far as the\n"
+    "run went).\n\n";
 
 }  // namespace
 
