@@ -57,7 +57,7 @@ Inspector GuestInspector(const std::string& exePath, const std::string& program,
         map.string() + ": no vantor::testState of " + std::to_string(kTestStateSize) + " bytes";
     return {};
   }
-  return [&cpu, address](const cli::RunTrace& trace) {
+  return [&cpu, address](const runlayer::RunTrace& trace) {
     // The host's copy of the program's state (the built-in program does not run here) takes
     // the guest's key table and verdict, and the built-in program's inspector reads it.
     vantor::KeyTable table;

@@ -6,12 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "platform/cli/diagnostics.h"
+#include "platform/runlayer/diagnostics.h"
 #include "platform/emu/cpu/guest_cpu.h"
 
 namespace emu::cpu {
 
-using Inspector = std::function<cli::ProgramInspection(const cli::RunTrace& trace)>;
+using Inspector = std::function<runlayer::ProgramInspection(const runlayer::RunTrace& trace)>;
 
 // The inspector for the program the executable is ("vantor"), reading through cpu; empty with
 // *whyNot set when its state cannot be had (no symbol map, a program whose state is not readable

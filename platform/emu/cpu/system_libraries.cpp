@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "harness/platform_constants.h"
-#include "platform/cli/ascii.h"
+#include "harness/ascii.h"
 #include "platform/emu/resources.h"
 #include "platform/handset/system_api.h"
 
@@ -481,7 +481,7 @@ std::u16string FormatGuest(S& s, const Wchar* format, int firstArg) {
 
 std::uint32_t LoadLibraryW_(S& s) {
   const Wchar* name = s.str(s.a(0));
-  if (name && cli::SameAsciiText(name, u"aygshell.dll")) return kShellModule;
+  if (name && harness::SameAsciiText(name, u"aygshell.dll")) return kShellModule;
   return S::g32(s.os.LoadLibraryW(name));
 }
 
@@ -1131,8 +1131,8 @@ const Export kExports[] = {
 bool SameLibrary(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (cli::FoldAscii(static_cast<unsigned char>(a[i])) !=
-        cli::FoldAscii(static_cast<unsigned char>(b[i]))) {
+    if (harness::FoldAscii(static_cast<unsigned char>(a[i])) !=
+        harness::FoldAscii(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
