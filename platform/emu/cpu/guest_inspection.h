@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/runlayer/diagnostics.h"
 #include "platform/emu/cpu/guest_cpu.h"
+#include "platform/runlayer/diagnostics.h"
 
 namespace emu::cpu {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "harness/platform_constants.h"
 #include "harness/ascii.h"
+#include "harness/platform_constants.h"
 #include "platform/emu/resources.h"
 #include "platform/handset/system_api.h"
 
