@@ -22,10 +22,13 @@
 //   expect message-box TEXT          a message box's text contains TEXT
 //
 // KEY is a harness flag's key below HKEY_LOCAL_MACHINE\System\State\Corvane (LCDTest,
-// Plenwick, Phone) or a full path; VALUE is a number or a "quoted" string.
+// Plenwick, Phone) or a full path; VALUE is a number (0..4294967295, a DWORD) or a "quoted" string
+// ("1" in quotes is the string 1); any other word is refused.
 //
-// '#' starts a comment; numbers are decimal or 0x hex; a VK is 0..255 or a name (A-Z, 0-9,
-// RETURN, ESCAPE, SPACE, BACK, TAB, LEFT, UP, RIGHT, DOWN, F1..F12, SHIFT, CONTROL).
+// A script is UTF-8 text (a leading byte-order mark is skipped) whose only control characters
+// are tabs and line ends; other bytes are refused with the line. '#' starts a comment; numbers are
+// decimal or 0x hex; a VK is 0..255 or a name (A-Z, 0-9, RETURN, ESCAPE, SPACE, BACK, TAB, LEFT,
+// UP, RIGHT, DOWN, F1..F12, SHIFT, CONTROL).
 #pragma once
 
 #include <cstdint>
