@@ -334,6 +334,7 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
         p.fail("start-tick must be the first action");
       p.count(words, 2, "start-tick N");
       script.startTick = static_cast<std::uint32_t>(p.number(words[1], UINT32_MAX, "tick"));
+      script.startTickLine = lineNo;
       continue;
     }
     ScriptAction a;
@@ -387,6 +388,70 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
     script.actions.push_back(std::move(a));
   }
   return script;
+}
+
+namespace {
+
+// A word of an expected value as QuotedWords reads it back.
+std::string ValueWord(const std::string& word) {
+  const bool plain =
+      !word.empty() && word.front() != '"' && word.find_first_of(" \t") == std::string::npos;
+  return plain ? word : "\"" + word + "\"";
+}
+
+std::string ExpectedValueText(const ExpectedValue& v) {
+  return ValueWord(harness::Utf16ToUtf8(v.key)) + " " + ValueWord(harness::Utf16ToUtf8(v.name)) +
+         " " + (v.dword ? std::to_string(*v.dword) : "\"" + harness::Utf16ToUtf8(v.string) + "\"");
+}
+
+std::string ActionText(const ScriptAction& a) {
+  const std::string key = VirtualKeyName(a.vk) + " scan=" + std::to_string(a.scan);
+  switch (a.kind) {
+    case ActionKind::Wait:
+      return "wait " + std::to_string(a.ms);
+    case ActionKind::Down:
+    case ActionKind::Up:
+      return std::string(a.kind == ActionKind::Down ? "down " : "up ") + key +
+             " repeat=" + std::to_string(a.repeat);
+    case ActionKind::Press:
+      return "press " + key + " hold=" + std::to_string(a.ms);
+    case ActionKind::Tap:
+      return "tap " + std::to_string(a.x) + " " + std::to_string(a.y);
+    case ActionKind::ActivateOther:
+      return "activate-other";
+    case ActionKind::Repaint:
+      return "repaint";
+    case ActionKind::Screenshot:
+      return "screenshot " + a.path;
+    case ActionKind::Answer:
+      return a.answer == 1 ? "answer ok" : "answer cancel";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string KeyScriptText(const KeyScript& script) {
+  // Each line's text by its number; the lines between stay blank.
+  std::vector<std::pair<int, std::string>> lines;
+  if (script.startTick) {
+    lines.emplace_back(script.startTickLine, "start-tick " + std::to_string(*script.startTick));
+  }
+  for (const ScriptAction& a : script.actions) lines.emplace_back(a.line, ActionText(a));
+  for (const Expectation& e : script.expectations) {
+    lines.emplace_back(e.line, e.source);
+    for (const ExpectedValue& w : e.writes) lines.emplace_back(w.line, "  " + ExpectedValueText(w));
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  int line = 1;
+  for (const auto& [number, content] : lines) {
+    for (; line < number; ++line) text += '\n';
+    text += content + '\n';
+    ++line;
+  }
+  return text;
 }
 
 }  // namespace cli

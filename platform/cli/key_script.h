@@ -64,6 +64,7 @@ struct ExpectedValue {
   std::optional<std::uint32_t> dword;  // else the string
   std::u16string string;
   int line = 0;
+  friend bool operator==(const ExpectedValue&, const ExpectedValue&) = default;
 };
 
 struct Expectation {
@@ -75,6 +76,7 @@ struct Expectation {
   ExpectedValue flag;              // Flag
   std::vector<ExpectedValue> writes;  // Writes
   std::string text;                   // Log, MessageBox (UTF-8)
+  friend bool operator==(const Expectation&, const Expectation&) = default;
 };
 
 struct KeyScript {
@@ -82,10 +84,16 @@ struct KeyScript {
   std::vector<ScriptAction> actions;
   std::vector<Expectation> expectations;
   std::optional<std::uint32_t> startTick;  // its start-tick line
+  int startTickLine = 0;
+  friend bool operator==(const KeyScript&, const KeyScript&) = default;
 };
 
 // Parses script text; throws UsageError ("FILE:LINE: problem") on the first bad line.
 KeyScript ParseKeyScript(std::string_view text, const std::string& file);
+
+// The script written back as text that parses to the same script, every action and expect
+// line on its own line number (comments and blank lines are not kept).
+std::string KeyScriptText(const KeyScript& script);
 
 // A virtual-key name or number, case-insensitive; nullopt when it is neither.
 std::optional<std::uint32_t> ParseVirtualKey(std::string_view word);

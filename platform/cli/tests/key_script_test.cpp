@@ -159,7 +159,9 @@ TEST(KeyScriptTest, BadWordsAreQuotedShortAndPrintable) {
 TEST(KeyScriptTest, TextThatIsNotPlainUtf8) {
   const std::string tail = " (a key script is UTF-8 text; tabs are its only control characters)";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"expect log a\x01" "b", "keys.txt:1: control character \\x01" + tail},
+      {"expect log a\x01"
+       "b",
+       "keys.txt:1: control character \\x01" + tail},
       {std::string("wait 1\nexpect log a\0b", 21), "keys.txt:2: control character \\x00" + tail},
       {"expect \x1b[2J", "keys.txt:1: control character \\x1B" + tail},
       {"expect message-box R\xe9sum\xe9", "keys.txt:1: invalid UTF-8 byte \\xE9" + tail},
@@ -176,6 +178,21 @@ TEST(KeyScriptTest, TextThatIsNotPlainUtf8) {
       ParseKeyScript("\xEF\xBB\xBFwait\t1\r\nexpect message-box R\xc3\xa9sum\xc3\xa9\r\n", "k");
   ASSERT_EQ(ok.expectations.size(), 1u);
   EXPECT_EQ(ok.expectations[0].text, "R\xc3\xa9sum\xc3\xa9");
+}
+
+// Written back, a script parses to the same script, line numbers included.
+TEST(KeyScriptTest, WrittenBackParsesTheSame) {
+  const std::string text =
+      "# a comment\nstart-tick 0x10\nwait 5\ndown a scan=3\n\nup 0x0d repeat=2\npress F1 hold=9\n"
+      "tap 1 2\nactivate-other\nrepaint\nscreenshot s.png\nanswer Cancel # why\n"
+      "expect flag LCDTest Vantor \"1\"\nexpect writes\n\n  \"A B\" Name 7\n\tHKCU\\X \"\" \"v "
+      "w\"\n"
+      "expect missing \"Vol Up\" Q\nexpect log a  b\n";
+  const KeyScript script = ParseKeyScript(text, "k");
+  const std::string written = KeyScriptText(script);
+  EXPECT_EQ(ParseKeyScript(written, "k"), script) << written;
+  EXPECT_EQ(written.substr(0, 72),
+            "\nstart-tick 16\nwait 5\ndown A scan=3 repeat=1\n\nup RETURN scan=0 repeat=2\n");
 }
 
 TEST(KeyScriptTest, VirtualKeys) {
