@@ -34,18 +34,31 @@ const tinyxml2::XMLElement* Suite(const tinyxml2::XMLDocument& doc) {
   return root != nullptr && std::string_view(root->Name()) == "testsuite" ? root : nullptr;
 }
 
+// A name of the JUnit vocabulary: ASCII letters, digits, '_', '-' and '.', not starting with a
+// digit, '-' or '.'.
+bool PlainName(std::string_view name) {
+  const auto letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+  };
+  if (name.empty() || !letter(name.front())) return false;
+  return std::all_of(name.begin(), name.end(), [&](char c) {
+    return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  });
+}
+
 // A copy of element and what it holds into doc, every attribute value and text printable (a run
-// of another build may have written what XML cannot carry).
+// of another build may have written what XML cannot carry); elements and attributes whose names
+// are not plain are left out.
 tinyxml2::XMLElement* Copy(const tinyxml2::XMLElement& from, tinyxml2::XMLDocument& doc,
                            tinyxml2::XMLElement* to = nullptr) {
-  if (to == nullptr) to = doc.NewElement(cli::PrintableText(from.Name()).c_str());
+  if (to == nullptr) to = doc.NewElement(from.Name());
   for (const tinyxml2::XMLAttribute* a = from.FirstAttribute(); a; a = a->Next()) {
-    if (to->Attribute(a->Name()) == nullptr) {
+    if (PlainName(a->Name()) && to->Attribute(a->Name()) == nullptr) {
       to->SetAttribute(a->Name(), cli::PrintableText(a->Value()).c_str());
     }
   }
   for (const tinyxml2::XMLNode* n = from.FirstChild(); n; n = n->NextSibling()) {
-    if (const tinyxml2::XMLElement* e = n->ToElement()) {
+    if (const tinyxml2::XMLElement* e = n->ToElement(); e && PlainName(e->Name())) {
       to->InsertEndChild(Copy(*e, doc));
     } else if (const tinyxml2::XMLText* t = n->ToText()) {
       to->InsertEndChild(doc.NewText(cli::PrintableText(t->Value()).c_str()));
@@ -104,7 +117,11 @@ std::string JoinWords(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& w : words) {
     if (!out.empty()) out += ' ';
-    if (!w.empty() && w.find_first_of(" \t\"") == std::string::npos) {
+    // Control characters are quoted too: a CR at the end of a line would be taken as its end.
+    const bool plain = !w.empty() && std::none_of(w.begin(), w.end(), [](char c) {
+      return c == ' ' || c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (plain) {
       out += w;
       continue;
     }
