@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::ProgramInspection keys;
     for (int k = 0; k < 3; ++k) {
       cli::RecordedKey key;
-      key.name = key.label = std::string(1, static_cast<char>('A' + k));
+      key.name = std::string(1, static_cast<char>('A' + k));
+      key.label = key.name;
       key.code = static_cast<std::uint32_t>('A' + k);
       key.count = in.ConsumeIntegralInRange<std::uint32_t>(0, 2);
       keys.keys.push_back(key);
