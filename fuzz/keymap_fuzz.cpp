@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cli/usage_error.h"
 #include "platform/emu/runner/window_module.h"
 #include "platform/emu/window/keymap.h"
+#include "platform/runlayer/usage_error.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   emu::Keymap map;
   try {
     map = emu::ParseKeymap(text, "fuzz.map");
-  } catch (const cli::UsageError& e) {
+  } catch (const runlayer::UsageError& e) {
     for (const char c : std::string_view(e.what())) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();  // one line
     }

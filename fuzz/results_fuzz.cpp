@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cli/diagnostics.h"
-#include "platform/cli/quote.h"
-#include "platform/cli/usage_error.h"
 #include "platform/emu/runner/runner.h"
+#include "platform/runlayer/diagnostics.h"
+#include "platform/runlayer/quote.h"
+#include "platform/runlayer/usage_error.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void Check(bool condition) {
 void CheckPrintableLines(std::string_view text) {
   while (!text.empty()) {
     const std::size_t nl = text.find('\n');
-    Check(cli::FirstUnprintableByte(text.substr(0, nl)) == std::string_view::npos);
+    Check(runlayer::FirstUnprintableByte(text.substr(0, nl)) == std::string_view::npos);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
   }
 }
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plan.profileFile = in.ConsumeRandomLengthString(32);
   const std::string scriptFile = in.ConsumeRandomLengthString(32);
   try {
-    plan.script = cli::ParseKeyScript(in.ConsumeRandomLengthString(1024), scriptFile);
-  } catch (const cli::UsageError&) {
+    plan.script = runlayer::ParseKeyScript(in.ConsumeRandomLengthString(1024), scriptFile);
+  } catch (const runlayer::UsageError&) {
   }
   emu::RunOutcome outcome;
   outcome.program = in.ConsumeBool() ? "vantor" : "vantor1";
@@ -90,9 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (in.ConsumeBool()) {
     // Three keys the events may reach.
-    cli::ProgramInspection keys;
+    runlayer::ProgramInspection keys;
     for (int k = 0; k < 3; ++k) {
-      cli::RecordedKey key;
+      runlayer::RecordedKey key;
       key.name = std::string(1, static_cast<char>('A' + k));
       key.label = key.name;
       key.code = static_cast<std::uint32_t>('A' + k);
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       keys.keys.push_back(key);
     }
     keys.passed = in.ConsumeBool();
-    keys.keysFor = [](const cli::RecordedKeyEvent& e, std::vector<int>& found) {
+    keys.keysFor = [](const runlayer::RecordedKeyEvent& e, std::vector<int>& found) {
       if (e.code >= 'A' && e.code <= 'C') found.push_back(static_cast<int>(e.code - 'A'));
     };
     for (int i = in.ConsumeIntegralInRange(0, 16); i > 0; --i) {
@@ -108,8 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           in.ConsumeIntegralInRange<std::uint32_t>('A', 'D'), 0,
                                           in.ConsumeBool(), in.ConsumeBool()});
     }
-    outcome.diagnostics = cli::Diagnose(keys, emu::ToRecordedKeyEvents(outcome.record.keyEvents),
-                                        in.ConsumeIntegralInRange<std::uint32_t>(0, 500));
+    outcome.diagnostics =
+        runlayer::Diagnose(keys, emu::ToRecordedKeyEvents(outcome.record.keyEvents),
+                           in.ConsumeIntegralInRange<std::uint32_t>(0, 500));
   }
   // The registry at the end: one flag of any value (a text that does not merge leaves the
   // checks without a registry).

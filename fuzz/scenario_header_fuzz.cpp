@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 #include "scenario.h"
 
 namespace {
@@ -52,7 +52,7 @@ void FuzzCombined(FuzzedDataProvider& in) {
   std::string_view rest = xml;
   while (!rest.empty()) {
     const std::size_t nl = rest.find('\n');
-    Check(cli::FirstUnprintableByte(rest.substr(0, nl)) == std::string_view::npos);
+    Check(runlayer::FirstUnprintableByte(rest.substr(0, nl)) == std::string_view::npos);
     rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
   }
   tinyxml2::XMLDocument doc;

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cli/key_script.h"
-#include "platform/cli/quote.h"
 #include "platform/emu/host_files.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/quote.h"
 #include "scenario.h"
 
 namespace fs = std::filesystem;
@@ -98,14 +98,14 @@ std::vector<std::string> FindScenarios(const std::vector<std::string>& dirs) {
       files.push_back(dir);
       continue;
     }
-    if (!fs::is_directory(status)) Fail("no such folder: " + cli::PrintableText(dir));
+    if (!fs::is_directory(status)) Fail("no such folder: " + runlayer::PrintableText(dir));
     fs::recursive_directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
       if (it->symlink_status().type() == fs::file_type::regular && isScenario(it->path())) {
         files.push_back(it->path().string());
       }
     }
-    if (ec) Fail(cli::PrintableText(dir) + ": cannot be read (" + ec.message() + ")");
+    if (ec) Fail(runlayer::PrintableText(dir) + ": cannot be read (" + ec.message() + ")");
   }
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
@@ -133,12 +133,12 @@ bool Start(const std::string& file, const std::string& bin, const std::string& w
   std::string problem;
   const std::optional<std::string> text = emu::ReadInputFile(file, emu::kMaxInputBytes, &problem);
   if (!text) {
-    WriteFile(base + ".err", cli::PrintableText(file) + ": " + problem + "\n");
+    WriteFile(base + ".err", runlayer::PrintableText(file) + ": " + problem + "\n");
     return false;
   }
   const std::optional<scenario::Header> header = scenario::ParseHeader(*text, &problem);
   if (!header) {
-    WriteFile(base + ".err", cli::PrintableText(file) + ":" + problem.substr(5) + "\n");
+    WriteFile(base + ".err", runlayer::PrintableText(file) + ":" + problem.substr(5) + "\n");
     return false;
   }
   const fs::path path(file);
@@ -224,14 +224,14 @@ int main(int argc, char** argv) {
       root = value("a folder");
     } else if (arg == "--timeout") {
       const std::string word = value("a number of seconds");
-      const std::optional<std::uint64_t> n = cli::ParseNumber(word, 1, 86400);
-      if (!n) Fail("bad --timeout '" + cli::QuoteForMessage(word) + "' (1..86400 seconds)");
+      const std::optional<std::uint64_t> n = runlayer::ParseNumber(word, 1, 86400);
+      if (!n) Fail("bad --timeout '" + runlayer::QuoteForMessage(word) + "' (1..86400 seconds)");
       timeoutSeconds = static_cast<int>(*n);
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg.starts_with("--")) {
-      Fail("unknown option '" + cli::QuoteForMessage(arg) + "' (see --help)");
+      Fail("unknown option '" + runlayer::QuoteForMessage(arg) + "' (see --help)");
     } else {
       dirs.push_back(arg);
     }
@@ -239,14 +239,16 @@ int main(int argc, char** argv) {
   if (dirs.empty()) dirs.push_back(root + "/scenarios");
   if (bin.empty()) bin = root + "/build/bin";
   std::error_code ec;
-  if (!fs::is_directory(bin, ec)) Fail("--bin " + cli::PrintableText(bin) + ": no such folder");
+  if (!fs::is_directory(bin, ec))
+    Fail("--bin " + runlayer::PrintableText(bin) + ": no such folder");
   bin = fs::absolute(bin).lexically_normal().string();
   if (!bin.empty() && bin.back() == '/' && bin.size() > 1) bin.pop_back();
 
   const std::vector<std::string> files = FindScenarios(dirs);
   if (files.empty()) {
     std::string list;
-    for (const std::string& d : dirs) list += (list.empty() ? "" : " ") + cli::PrintableText(d);
+    for (const std::string& d : dirs)
+      list += (list.empty() ? "" : " ") + runlayer::PrintableText(d);
     std::fprintf(stderr, "no *.keys files in %s\n", list.c_str());
     return 2;
   }
@@ -254,7 +256,7 @@ int main(int argc, char** argv) {
     std::vector<emu::RunFile> inputs;
     for (const std::string& f : files) inputs.push_back({f, "scenario " + f});
     const std::string problem = emu::CheckRunFiles({{junit, "--junit"}}, inputs);
-    if (!problem.empty()) Fail(cli::PrintableText(problem));
+    if (!problem.empty()) Fail(runlayer::PrintableText(problem));
   }
 
   struct sigaction stop {};
@@ -335,7 +337,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (const scenario::Outcome& o : outcomes) {
     const scenario::Verdict v = scenario::Judge(o);
-    const std::string name = cli::PrintableText(o.name);
+    const std::string name = runlayer::PrintableText(o.name);
     if (v.passed) {
       ++passed;
       std::printf("PASS  %s\n", name.c_str());
@@ -350,7 +352,7 @@ int main(int argc, char** argv) {
     std::string problem;
     if (!emu::ReplaceFile(junit, scenario::CombinedJunit(outcomes, Timestamp(), Hostname()),
                           &problem)) {
-      Fail("--junit " + cli::PrintableText(junit) + ": " + cli::PrintableText(problem));
+      Fail("--junit " + runlayer::PrintableText(junit) + ": " + runlayer::PrintableText(problem));
     }
   }
   std::printf("%d passed, %d failed\n", passed, failed);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 
 namespace scenario {
 
@@ -21,7 +21,7 @@ std::string_view TrimBlanks(std::string_view s) {
 // "first line (and N more)" of a program's standard error, printable; empty when it wrote none.
 std::string FirstLine(const std::string& errors) {
   const std::size_t nl = errors.find('\n');
-  std::string first = cli::PrintableText(std::string_view(errors).substr(0, nl));
+  std::string first = runlayer::PrintableText(std::string_view(errors).substr(0, nl));
   const auto lines = std::count(errors.begin(), errors.end(), '\n');
   if (lines > 1) first += " (and " + std::to_string(lines - 1) + " more)";
   return first;
@@ -54,14 +54,14 @@ tinyxml2::XMLElement* Copy(const tinyxml2::XMLElement& from, tinyxml2::XMLDocume
   if (to == nullptr) to = doc.NewElement(from.Name());
   for (const tinyxml2::XMLAttribute* a = from.FirstAttribute(); a; a = a->Next()) {
     if (PlainName(a->Name()) && to->Attribute(a->Name()) == nullptr) {
-      to->SetAttribute(a->Name(), cli::PrintableText(a->Value()).c_str());
+      to->SetAttribute(a->Name(), runlayer::PrintableText(a->Value()).c_str());
     }
   }
   for (const tinyxml2::XMLNode* n = from.FirstChild(); n; n = n->NextSibling()) {
     if (const tinyxml2::XMLElement* e = n->ToElement(); e && PlainName(e->Name())) {
       to->InsertEndChild(Copy(*e, doc));
     } else if (const tinyxml2::XMLText* t = n->ToText()) {
-      to->InsertEndChild(doc.NewText(cli::PrintableText(t->Value()).c_str()));
+      to->InsertEndChild(doc.NewText(runlayer::PrintableText(t->Value()).c_str()));
     }
   }
   return to;
@@ -154,7 +154,8 @@ std::optional<Header> ParseHeader(std::string_view text, std::string* problem) {
     if (body.starts_with("program:")) {
       const std::string_view name = TrimBlanks(body.substr(8));
       if (name != "vantor" && name != "vantor1") {
-        return fail("unknown program '" + cli::QuoteForMessage(name) + "' (vantor or vantor1)");
+        return fail("unknown program '" + runlayer::QuoteForMessage(name) +
+                    "' (vantor or vantor1)");
       }
       header.program = std::string(name);
     } else if (body.starts_with("options:")) {
@@ -200,7 +201,7 @@ std::string CombinedJunit(const std::vector<Outcome>& outcomes, const std::strin
   doc.InsertEndChild(suites);
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const Outcome& o = outcomes[i];
-    const std::string package = cli::PrintableText(o.name);
+    const std::string package = runlayer::PrintableText(o.name);
     tinyxml2::XMLElement* suite = suites->InsertNewChildElement("testsuite");
     suite->SetAttribute("package", package.c_str());
     suite->SetAttribute("id", static_cast<int>(i));
@@ -216,8 +217,8 @@ std::string CombinedJunit(const std::vector<Outcome>& outcomes, const std::strin
     suite->SetAttribute("failures", 0);
     suite->SetAttribute("errors", 1);
     suite->SetAttribute("time", 0);
-    suite->SetAttribute("timestamp", cli::PrintableText(timestamp).c_str());
-    suite->SetAttribute("hostname", cli::PrintableText(hostname).c_str());
+    suite->SetAttribute("timestamp", runlayer::PrintableText(timestamp).c_str());
+    suite->SetAttribute("hostname", runlayer::PrintableText(hostname).c_str());
     suite->InsertNewChildElement("properties");
     tinyxml2::XMLElement* testcase = suite->InsertNewChildElement("testcase");
     testcase->SetAttribute("name", "run");

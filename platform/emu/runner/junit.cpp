@@ -11,8 +11,8 @@
 
 #include "harness/registry_protocol.h"
 #include "harness/wide_text.h"
-#include "platform/cli/quote.h"
 #include "platform/emu/runner/runner.h"
+#include "platform/runlayer/quote.h"
 
 namespace emu {
 
@@ -30,8 +30,8 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
   return out;
 }
 
-Check KeyCheck(const cli::RecordedKey& k, bool runPassed) {
-  Check check{cli::KeyTitle(k), "", ""};
+Check KeyCheck(const runlayer::RecordedKey& k, bool runPassed) {
+  Check check{runlayer::KeyTitle(k), "", ""};
   std::vector<std::string> problems;
   const bool counted = k.count ? *k.count != 0 : k.pressed.value_or(false);
   // The line test passes with some of its slots unused: an unpressed slot fails only a run
@@ -136,7 +136,7 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
     }
   } else {
     if (outcome.diagnostics) {
-      for (const cli::RecordedKey& k : outcome.diagnostics->keys) {
+      for (const runlayer::RecordedKey& k : outcome.diagnostics->keys) {
         checks.push_back(KeyCheck(k, outcome.diagnostics->passed));
       }
     }
@@ -156,9 +156,9 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
   doc.InsertEndChild(doc.NewDeclaration());
   tinyxml2::XMLElement* suite = doc.NewElement("testsuite");
   doc.InsertEndChild(suite);
-  suite->SetAttribute("name", cli::PrintableText(suiteName).c_str());
+  suite->SetAttribute("name", runlayer::PrintableText(suiteName).c_str());
   suite->SetAttribute("timestamp", Timestamp().c_str());
-  suite->SetAttribute("hostname", cli::PrintableText(Hostname()).c_str());
+  suite->SetAttribute("hostname", runlayer::PrintableText(Hostname()).c_str());
   suite->SetAttribute("tests", static_cast<int>(checks.size()));
   suite->SetAttribute("failures", failures);
   suite->SetAttribute("errors", 0);
@@ -168,7 +168,7 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
   const auto property = [&](const char* name, const std::string& value) {
     tinyxml2::XMLElement* p = properties->InsertNewChildElement("property");
     p->SetAttribute("name", name);
-    p->SetAttribute("value", cli::PrintableText(value).c_str());
+    p->SetAttribute("value", runlayer::PrintableText(value).c_str());
   };
   property("program", outcome.program);
   property("device", DeviceName(plan));
@@ -185,9 +185,9 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
     tinyxml2::XMLElement* testcase = suite->InsertNewChildElement("testcase");
     // Names and messages quote file names, script lines and program output: what XML cannot
     // carry (control bytes, bytes that are not UTF-8) is written as \xNN.
-    const std::string message = cli::PrintableText(c.message);
-    testcase->SetAttribute("name", cli::PrintableText(c.name).c_str());
-    testcase->SetAttribute("classname", cli::PrintableText(suiteName).c_str());
+    const std::string message = runlayer::PrintableText(c.message);
+    testcase->SetAttribute("name", runlayer::PrintableText(c.name).c_str());
+    testcase->SetAttribute("classname", runlayer::PrintableText(suiteName).c_str());
     testcase->SetAttribute("time", 0);
     if (!c.failureType.empty()) {
       tinyxml2::XMLElement* failure = testcase->InsertNewChildElement("failure");

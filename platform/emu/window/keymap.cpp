@@ -1,15 +1,15 @@
 #include "platform/emu/window/keymap.h"
 
-#include "platform/cli/key_script.h"
-#include "platform/cli/quote.h"
 #include "platform/emu/runner/runner.h"
 #include "platform/emu/runner/window_module.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/quote.h"
 
 namespace emu {
 
-using cli::ParseNumber;
-using cli::ParseVirtualKey;
-using cli::QuoteForMessage;
+using runlayer::ParseNumber;
+using runlayer::ParseVirtualKey;
+using runlayer::QuoteForMessage;
 
 namespace {
 
@@ -177,7 +177,7 @@ std::string KeymapText(const Keymap& map) {
   // after '#', so that a description starting with "= " cannot make a second " = ".
   std::string text = "# PC key = handset key\n";
   for (const KeyBinding& b : map.bindings) {
-    text += b.hostName + " = " + cli::VirtualKeyName(b.vk);
+    text += b.hostName + " = " + runlayer::VirtualKeyName(b.vk);
     if (b.scan != 0) text += " scan=" + std::to_string(b.scan);
     if (!b.description.empty()) text += " #" + b.description;
     text += '\n';

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 
 namespace scenario {
 namespace {
@@ -108,7 +108,7 @@ TEST(CombinedJunitTest, WellFormedWhateverTheNames) {
   std::string_view rest = xml;
   while (!rest.empty()) {
     const std::size_t nl = rest.find('\n');
-    EXPECT_EQ(cli::FirstUnprintableByte(rest.substr(0, nl)), std::string_view::npos) << xml;
+    EXPECT_EQ(runlayer::FirstUnprintableByte(rest.substr(0, nl)), std::string_view::npos) << xml;
     rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
   }
   tinyxml2::XMLDocument doc;
@@ -124,7 +124,7 @@ TEST(CombinedJunitTest, WellFormedWhateverTheNames) {
     types.push_back(error ? error->Attribute("type") : "");
   }
   Words expected;
-  for (const std::string& name : names) expected.push_back(cli::PrintableText(name));
+  for (const std::string& name : names) expected.push_back(runlayer::PrintableText(name));
   expected.insert(expected.end(), {"run.keys", "slow.keys"});
   EXPECT_EQ(packages, expected);
   EXPECT_EQ(types.back(), "timed out");

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace runlayer {
 
 // At most maxChars characters of text (UTF-8; a cut never splits a character), followed by
 // "..." when text was longer. Bytes below 0x20, 0x7F, bytes that are not well-formed UTF-8 and
@@ -25,4 +25,4 @@ std::size_t FirstUnprintableByte(std::string_view text);
 // The line (from 1) of the first byte sequence that is not well-formed UTF-8; 0 when all are.
 int FirstBadUtf8Line(std::string_view text);
 
-}  // namespace cli
+}  // namespace runlayer

@@ -1,8 +1,8 @@
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 
 #include <cstdio>
 
-namespace cli {
+namespace runlayer {
 
 namespace {
 
@@ -91,4 +91,4 @@ int FirstBadUtf8Line(std::string_view text) {
   return 0;
 }
 
-}  // namespace cli
+}  // namespace runlayer
