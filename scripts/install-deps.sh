@@ -21,6 +21,11 @@ packages+=(
   g++-mingw-w64-x86-64-posix googletest
   wine wine64 xvfb xdotool
 )
+# The handset toolchain: the handset executables (scripts/build-handset.sh), ARMv5TE ELF code
+# converted to PE files by tools/pe_link.
+packages+=(
+  gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib
+)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,10 +7,10 @@
 //     (the emulated handset, which reads these records out of guest memory) it is the 32-bit
 //     guest address. Sizes and offsets are checked on both.
 //  2. The exports table (kExports): every name an executable may import, with the library that
-//  exports it.
-//     The build imports only the names the link actually needs (tools/pe_link), so an entry here
-//     costs nothing unless the code calls it. Imports are by name: the handset's core library
-//     exports some of these by ordinal as well; our emulated handset resolves by name.
+//     exports it. The build imports only the names the link actually needs (tools/pe_link), so
+//     an entry here costs nothing unless the code calls it. Imports are by name: the handset's
+//     core library exports some of these by ordinal as well; our emulated handset resolves by
+//     name.
 //  3. The functions themselves, declared for the handset build only (32-bit ARM), with C linkage
 //     under their exported names.
 //

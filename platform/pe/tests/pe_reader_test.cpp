@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +261,30 @@ TEST(PeReader, CheckSumOfOddLengthsAndTheFieldItself) {
   EXPECT_EQ(pe::CheckSumOffset(file), kOpt + pe::kOptCheckSum);
   EXPECT_EQ(Get32(file, kOpt + pe::kOptCheckSum),
             pe::ComputeCheckSum(file, kOpt + pe::kOptCheckSum));
+}
+
+// Executables linked by mingw-w64 (one of odd length): their stored checksums are ours.
+TEST(PeReader, ChecksumsMatchAnotherLinkers) {
+  std::stringstream list(PE_CHECKSUM_SAMPLES);
+  std::string path;
+  bool oddLength = false;
+  int samples = 0;
+  while (std::getline(list, path, '|')) {
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    oddLength = oddLength || file.size() % 2 == 1;
+    const pe::ReadResult r = pe::Read(file);
+    ASSERT_TRUE(r.image) << path << ": " << r.error;
+    EXPECT_NE(r.image->checkSum, 0u) << path;
+    EXPECT_EQ(r.image->checkSum, r.image->computedCheckSum) << path;
+    EXPECT_TRUE(r.image->pe32Plus);
+    EXPECT_EQ(r.image->machine, pe::kMachineAmd64);
+    EXPECT_FALSE(r.image->imports.empty()) << path;
+    ++samples;
+  }
+  EXPECT_EQ(samples, 2);
+  EXPECT_TRUE(oddLength) << "no sample of odd length";
 }
 
 }  // namespace
