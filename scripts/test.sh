@@ -7,6 +7,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# First, so that the normal build's tests run them on the emulated handset (handset_e2e_tests,
+# backends_handset_*).
+echo "== handset executables (build-handset/)"
+scripts/build-handset.sh
+(cd build-handset && ctest --output-on-failure)
+
 echo "== normal build (build/)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
@@ -25,6 +31,3 @@ echo "== Windows build under Wine (build-win32/)"
 scripts/build-win32.sh
 (cd build-win32 && WINEDEBUG=-all ctest --output-on-failure)
 
-echo "== handset executables (build-handset/)"
-scripts/build-handset.sh
-(cd build-handset && ctest --output-on-failure)

@@ -264,8 +264,9 @@ std::uint32_t Cpu::call(std::uint32_t address, std::initializer_list<std::uint32
   std::uint32_t sp = depth_ == 0 ? kStackTop : (saved[13] - 16) & ~7u;
   const std::size_t stacked = args.size() > 4 ? args.size() - 4 : 0;
   sp = (sp - 4 * static_cast<std::uint32_t>(stacked)) & ~7u;
-  if (sp < kStackBase)
-    stop({"stack overflow (callback at depth " + std::to_string(depth_) + ")", saved[15]});
+  if (sp < kStackBase || depth_ >= kMaxNesting) {
+    stop({"stack overflow (callbacks nested " + std::to_string(depth_) + " deep)", saved[15]});
+  }
   std::size_t i = 0;
   for (std::uint32_t a : args) {
     if (i < 4) {

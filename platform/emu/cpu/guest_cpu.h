@@ -37,6 +37,9 @@ inline constexpr std::uint32_t kHeapBase = 0x01000000;    // the C runtime's hea
 inline constexpr std::uint32_t kHeapSize = 0x02000000;    // 32 MiB
 inline constexpr std::uint32_t kThunkBase = 0x7fff0000;   // host functions, 4 bytes each
 inline constexpr std::uint32_t kThunkCount = 0x4000;      // 64 KiB of thunks
+// Callbacks nested deeper than this stop the run as a stack overflow: each level also costs the
+// host's own stack, which must not run out first.
+inline constexpr int kMaxNesting = 500;
 // Return address of a call from the host: guest code returning there ends call().
 inline constexpr std::uint32_t kReturnToHost = kThunkBase;
 

@@ -54,6 +54,12 @@ TEST_F(GuestCpuTest, CallbacksNestDeeply) {
     EXPECT_EQ(cpu.call(nest, {depth, host}), depth * (depth + 1) / 2) << depth;
   }
   EXPECT_EQ(cpu.deepestNesting(), 201);
+
+  // Endless recursion through the host ends as a stack overflow, not in the host's own stack.
+  EXPECT_THROW(cpu.call(nest, {100000, host}), RunStopped);
+  ASSERT_TRUE(cpu.fault());
+  EXPECT_NE(cpu.fault()->what.find("stack overflow (callbacks nested 500 deep)"), std::string::npos)
+      << cpu.fault()->what;
 }
 
 TEST_F(GuestCpuTest, FaultsStopTheCpuNamingFaultAndAddress) {

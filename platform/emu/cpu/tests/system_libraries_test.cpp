@@ -120,6 +120,11 @@ TEST_F(SystemLibrariesTest, CallbacksNestThroughTheDevice) {
   core("SendMessageW", {hwnd, harness::WM_USER + 1, 100, 0});
   EXPECT_EQ(cpu.read32(data(kLevels)), 101u);
   EXPECT_EQ(cpu.deepestNesting(), 102);  // the call into the guest, then a level each
+
+  // Without end: a stack overflow of the guest's, reported, before the host's stack runs out.
+  EXPECT_THROW(core("SendMessageW", {hwnd, harness::WM_USER + 1, 1000000, 0}), RunStopped);
+  ASSERT_TRUE(cpu.fault());
+  EXPECT_NE(cpu.fault()->what.find("stack overflow"), std::string::npos) << cpu.fault()->what;
 }
 
 TEST_F(SystemLibrariesTest, PaintStructAndDrawingHandles) {
