@@ -24,6 +24,16 @@ esac
 work=$(mktemp -d "${TMPDIR:-/tmp}/output-safety-$mode.XXXXXX")
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 
+# RUN starts the runner; "hold FILE SECONDS" keeps a registry file locked as a run of that
+# runner does (the emulator's run is on a virtual clock, so a lock of the same kind stands in).
+if [ "$mode" = wine ]; then
+  RUN="$source_dir/platform/win32/tests/wine-run.sh $wine_dir $bin_dir/vantor1.exe"
+  hold() { $RUN --registry "$1" --until-ms "$(($2 * 1000))"; }
+else
+  RUN="$bin_dir/vantor1 --headless"
+  hold() { flock "$1" sleep "$2"; }
+fi
+
 trim() { sed -E 's/^ +//; s/ +$//' <<<"$1"; }
 
 failed=0
@@ -42,17 +52,16 @@ while IFS='|' read -r name setup options status fragment check known; do
   dir="$work/$name"
   mkdir -p "$dir"
   problems=()
-  if [ "$setup" != - ] && ! (cd "$dir" && bash -c "$setup") >"$work/$name.setup" 2>&1; then
+  # The setup runs in this shell, so that a run it starts in the background is waited for.
+  cd "$dir"
+  if [ "$setup" != - ] && ! eval "$setup" >"$work/$name.setup" 2>&1; then
     problems+=("setup failed: $(cat "$work/$name.setup")")
   fi
   read -r -a args <<<"$options"
   got=0
-  if [ "$mode" = wine ]; then
-    (cd "$dir" && "$source_dir/platform/win32/tests/wine-run.sh" "$wine_dir" \
-      "$bin_dir/vantor1.exe" "${args[@]}") >"$work/$name.out" 2>&1 || got=$?
-  else
-    (cd "$dir" && "$bin_dir/vantor1" --headless "${args[@]}") >"$work/$name.out" 2>&1 || got=$?
-  fi
+  $RUN "${args[@]}" >"$work/$name.out" 2>&1 || got=$?
+  wait
+  cd "$work"
   [ "$got" = "$status" ] || problems+=("exit status $got, expected $status")
   if [ "$fragment" != - ] && ! grep -qF -- "$fragment" "$work/$name.out"; then
     problems+=("the output lacks \"$fragment\"")

@@ -56,6 +56,21 @@ std::string SystemMessage(DWORD error) {
   return Utf8Path(message);
 }
 
+// Whether something that cannot be opened holds path's name: under Wine, a Unix symbolic link
+// whose target is missing, which neither the attributes nor a folder's listing show. Creating
+// the file exclusively fails on it; otherwise the new empty file goes again when closed (the
+// run writes into that folder anyway).
+bool NameTaken(const std::wstring& path) {
+  const HANDLE h = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(h);
+    return false;
+  }
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
 // The desktop's file calls under the run layer's rules. Under Wine a symbolic link of the Unix
 // side looks like its target (no reparse point), and a device or pipe (/dev/null through Z:)
 // has no attributes but opens with a type other than a disk file's; the final path of an open
@@ -78,6 +93,10 @@ class DesktopHostFiles : public runlayer::HostFiles {
       }
       if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
         facts.error = SystemMessage(error);
+      } else if (NameTaken(path)) {
+        // The desktop's calls cannot read such a link to follow it.
+        facts.kind = runlayer::FileKind::Other;
+        facts.error = "is a symbolic link to a missing file";
       }
       return facts;
     }
