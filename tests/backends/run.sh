@@ -2,8 +2,13 @@
 # Runs the scenarios of scenarios.txt on one backend and compares each with expected/NAME.txt.
 #   run.sh emu BIN_DIR [NAME...]             the emulator (build/bin/vantor, vantor1)
 #   run.sh wine BIN_DIR WINE_DIR [NAME...]   the Windows executables in a Wine session
+#   run.sh handset BIN_DIR EXE_DIR [NAME...] the handset executables (EXE_DIR/vantor.exe, ...)
+#                                            on the emulated CPU (BIN_DIR/handset); exits 77
+#                                            (skipped) when EXE_DIR has none
 #   run.sh update BIN_DIR [NAME...]          writes expected/NAME.txt from the emulator's runs
-# Prints a line per scenario; exits 1 when one differs (the difference is shown).
+# Prints a line per scenario; exits 1 when one differs (the difference is shown) or a known
+# difference no longer differs (compare.sh). The report is read by report_fields, beside the
+# emulator's programs (REPORT_FIELDS names another, as the Windows build does).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -11,59 +16,60 @@ mode=$1
 bin_dir=$(cd "$2" && pwd)
 shift 2
 wine_dir=
+exe_dir=
 if [ "$mode" = wine ]; then
   wine_dir=$(cd "$1" && pwd)
   shift
+elif [ "$mode" = handset ]; then
+  exe_dir=$1
+  shift
+  if [ ! -f "$exe_dir/vantor.exe" ] || [ ! -f "$exe_dir/vantor1.exe" ]; then
+    echo "SKIP   no handset executables in $exe_dir (build them with scripts/build-handset.sh)"
+    exit 77
+  fi
+  exe_dir=$(cd "$exe_dir" && pwd)
 fi
-case "$mode" in emu | wine | update) ;; *)
-  echo "usage: $0 emu|update BIN_DIR [NAME...] | $0 wine BIN_DIR WINE_DIR [NAME...]" >&2
+case "$mode" in emu | wine | handset | update) ;; *)
+  echo "usage: $0 emu|update BIN_DIR [NAME...] | $0 wine BIN_DIR WINE_DIR [NAME...] |" \
+    "$0 handset BIN_DIR EXE_DIR [NAME...]" >&2
   exit 2
   ;;
 esac
+report_fields=${REPORT_FIELDS:-$bin_dir/report_fields}
 work=$(mktemp -d "${TMPDIR:-/tmp}/backends-$mode.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 trim() { sed -E 's/^ +//; s/ +$//' <<<"$1"; }
 
-# The run's summary: status, masked log, registry writes, counted keys and the verdict.
+# The run's summary: status, masked log, registry writes, counted keys and the verdict (the
+# report read by report_fields, with the JSON library).
 summarise() {
   local dir=$1 status=$2
   echo "status $status"
   echo "-- log"
   if [ -f "$dir/run.log" ]; then tr -d '\r' <"$dir/run.log" | sed -E 's/^\[[0-9]+\]/[T]/'; fi
   echo "-- writes"
-  if [ -f "$dir/run.json" ]; then
-    sed -nE '/^  "registry_writes": \[/,/^  \]/ s/^    \{"tick": [0-9]+, (.*)\},?$/\1/p' \
-      "$dir/run.json"
-  fi
+  if [ -f "$dir/run.json" ]; then "$report_fields" "$dir/run.json" writes; fi
   echo "-- counts"
   if [ -f "$dir/run.json" ]; then
-    sed -nE 's/^    \{"label": (".*"), "code": [0-9]+, "rect": \[[^]]*\], "count": ([1-9][0-9]*).*$/\1 \2/p
-             s/^    \{"slot": ([0-9]+), "code": [0-9]+, "rect": \[[^]]*\], "pressed": true.*$/slot \1/p
-             s/^  "(missing|double_pressed|passed)": (.*),$/\1 \2/p' "$dir/run.json"
+    # A handset executable's report may lack the per-key fields (README); said as a line.
+    if [ "$mode" = handset ] && ! grep -q '"keys"' "$dir/run.json"; then
+      echo "(no per-key fields in the report)"
+    else
+      "$report_fields" "$dir/run.json" counts
+    fi
   fi
-}
-
-# Leaves the named sections ("log", "writes", ...) out of a summary.
-without() {
-  local file=$1
-  shift
-  local drop
-  drop=$(printf '%s|' "$@")
-  awk -v drop="|${drop}" '
-    /^status / { if (index(drop, "|status|")) next; print; next }
-    /^-- / { section = substr($0, 4); skip = index(drop, "|" section "|") > 0 }
-    !skip { print }' "$file"
 }
 
 failed=0
 count=0
-while IFS='|' read -r name program options known; do
+while IFS='|' read -r name program options known known_handset; do
   name=$(trim "$name")
   [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
   if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
   program=$(trim "$program")
   known=$(trim "$known")
+  known_handset=$(trim "${known_handset:--}")
   count=$((count + 1))
   dir="$work/$name"
   mkdir -p "$dir"
@@ -85,6 +91,9 @@ while IFS='|' read -r name program options known; do
   if [ "$mode" = wine ]; then
     "$source_dir/platform/win32/tests/wine-run.sh" "$wine_dir" "$bin_dir/$program.exe" \
       "${run_args[@]}" "${args[@]}" >"$dir/out" 2>&1 || status=$?
+  elif [ "$mode" = handset ]; then
+    (cd "$dir" && "$bin_dir/handset" --exe "$exe_dir/$program.exe" --headless "${run_args[@]}" \
+      "${args[@]}") >"$dir/out" 2>&1 || status=$?
   else
     (cd "$dir" && "$bin_dir/$program" --headless "${run_args[@]}" "${args[@]}") \
       >"$dir/out" 2>&1 || status=$?
@@ -96,32 +105,18 @@ while IFS='|' read -r name program options known; do
     echo "UPDATED $name"
     continue
   fi
-  # Known differences: "SECTION = reason" leaves the section out; "SECTION s/A/B/ = reason"
-  # rewrites this backend's lines with the sed expression instead, so the rest still counts.
-  sections=()
-  cp "$dir/summary.txt" "$dir/compared.txt"
-  if [ "$mode" = wine ] && [ "$known" != - ]; then
-    IFS=';' read -r -a differences <<<"$known"
-    for d in "${differences[@]}"; do
-      what=$(trim "${d%% = *}")
-      echo "KNOWN  $name: $what: $(trim "${d#* = }")"
-      if [[ "$what" == *" "* ]]; then
-        sed -i -E "${what#* }" "$dir/compared.txt"
-      else
-        sections+=("$what")
-      fi
-    done
+  # The known differences are the Wine side's and the handset executables' (scenarios.txt);
+  # compare.sh fails on a stale one.
+  if [ "$mode" = handset ]; then
+    known=${known_handset:--}
+    [ -n "$known" ] || known=-
+  elif [ "$mode" != wine ]; then
+    known=-
   fi
   if [ ! -f "$expected" ]; then
     echo "FAIL   $name: no $expected (run.sh update)"
     failed=$((failed + 1))
-  elif diff -u --label "expected/$name" --label "$mode/$name" \
-    <(without "$expected" "${sections[@]}") <(without "$dir/compared.txt" "${sections[@]}") \
-    >"$dir/diff"; then
-    echo "PASS   $name"
-  else
-    echo "FAIL   $name"
-    cat "$dir/diff"
+  elif ! "$here/compare.sh" "$name" "$expected" "$dir/summary.txt" "$known"; then
     sed 's/^/    | /' "$dir/out" | head -20
     failed=$((failed + 1))
   fi
