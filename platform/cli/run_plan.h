@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/runlayer/key_script.h"
+#include "platform/runlayer/output_safety.h"
 #include "platform/runlayer/usage_error.h"
 
 namespace cli {
@@ -42,13 +43,7 @@ struct ForeignWindowOption {
   std::u16string title;
 };
 
-// One file of a run and what it is, for messages: {"run.log", "--log"}.
-struct RunFile {
-  std::string path;
-  std::string what;
-  // Outputs that may name one file between them (successive screenshots of a key script).
-  bool mayRepeat = false;
-};
+using runlayer::RunFile;
 
 // The host's file checks, which only the backend can make (device and inode, permissions,
 // locks). Each throws UsageError with a complete message, or returns a problem as noted.

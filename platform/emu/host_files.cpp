@@ -29,11 +29,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string SizeText(std::uint64_t bytes) {
-  if (bytes % (std::uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
-
 // Reads from the start of an open plain file; nullopt when it holds more than maxBytes.
 std::optional<std::string> ReadAll(int fd, std::uint64_t maxBytes, std::string* problem) {
   std::string bytes;
@@ -47,43 +42,78 @@ std::optional<std::string> ReadAll(int fd, std::uint64_t maxBytes, std::string* 
     }
     if (n == 0) return bytes;
     if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-      *problem = "is larger than " + SizeText(maxBytes);
+      *problem = "is larger than " + runlayer::SizeText(maxBytes);
       return std::nullopt;
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
 }
 
-// The reason a file found by stat() cannot be read as an input, or empty.
-std::string InputKindProblem(const struct stat& st, std::uint64_t maxBytes) {
-  if (S_ISDIR(st.st_mode)) return "is a folder";
-  if (!S_ISREG(st.st_mode)) return "is not a plain file";
-  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    return "is larger than " + SizeText(maxBytes);
-  }
-  return {};
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A file's identity: device and inode when it exists, otherwise its folder's and its name.
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string name;
-  bool operator==(const FileId&) const = default;
-};
-
-std::optional<FileId> IdOf(const std::string& path) {
-  const std::string target = OutputTarget(path);
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) return FileId{st.st_dev, st.st_ino, {}};
-  if (::stat(Folder(target).c_str(), &st) == 0)
-    return FileId{st.st_dev, st.st_ino, BaseName(target)};
-  return std::nullopt;
+runlayer::FileFacts FactsOf(const struct stat& st) {
+  runlayer::FileFacts facts;
+  if (S_ISLNK(st.st_mode)) {
+    facts.kind = runlayer::FileKind::Link;
+  } else if (S_ISDIR(st.st_mode)) {
+    facts.kind = runlayer::FileKind::Folder;
+  } else if (S_ISREG(st.st_mode)) {
+    facts.kind = runlayer::FileKind::Plain;
+  } else {
+    facts.kind = runlayer::FileKind::Other;
+  }
+  facts.readOnly = (st.st_mode & 0222) == 0;
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  return facts;
 }
+
+// The reason a file found by stat() cannot be read as an input, or empty.
+std::string InputKindProblem(const struct stat& st, std::uint64_t maxBytes) {
+  return runlayer::InputProblem(FactsOf(st), maxBytes);
+}
+
+class Posix : public runlayer::HostFiles {
+ public:
+  runlayer::FileFacts facts(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      runlayer::FileFacts missing;
+      if (errno != ENOENT && errno != ENOTDIR) missing.error = Error();
+      return missing;
+    }
+    runlayer::FileFacts facts = FactsOf(st);
+    // access() lets root through where no write bit is set: readOnly says that apart.
+    if (facts.kind == runlayer::FileKind::Folder) {
+      facts.writable = ::access(path.c_str(), W_OK | X_OK) == 0;
+    } else if (facts.kind == runlayer::FileKind::Plain) {
+      facts.writable = ::access(path.c_str(), W_OK) == 0;
+    }
+    return facts;
+  }
+
+  std::string followLink(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return path;
+    link.resize(static_cast<std::size_t>(n));
+    if (link[0] == '/' || path.find('/') == std::string::npos) return link;
+    return Folder(path) + "/" + link;
+  }
+
+  std::optional<runlayer::FileId> identity(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return runlayer::FileId{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), {}};
+  }
+
+  std::string folderOf(const std::string& path) override { return Folder(path); }
+  std::string nameOf(const std::string& path) override { return BaseName(path); }
+};
 
 void WriteAll(int fd, std::string_view bytes, std::string* problem, const std::string& file) {
   while (!bytes.empty()) {
@@ -103,15 +133,13 @@ bool ReplaceTarget(const std::string& target, std::string_view bytes, std::strin
                    int* lockFd) {
   struct stat old;
   const bool existed = ::lstat(target.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode)) {
-    *problem = "cannot replace " + target + ": it is not a plain file";
-    return false;
+  if (existed) {
+    if (std::string why = runlayer::ReplaceProblem(FactsOf(old)); !why.empty()) {
+      *problem = "cannot replace " + target + ": " + why;
+      return false;
+    }
   }
-  if (existed && (old.st_mode & 0222) == 0) {
-    *problem = "cannot replace " + target + ": it is read-only";
-    return false;
-  }
-  const std::string temporary = TemporaryFileFor(target);
+  const std::string temporary = runlayer::TemporaryFileFor(target);
   struct stat stale;
   if (::lstat(temporary.c_str(), &stale) == 0 && S_ISREG(stale.st_mode)) {
     ::unlink(temporary.c_str());  // left by a run that was killed while writing
@@ -202,87 +230,21 @@ std::optional<std::string> ReadInputFile(const std::string& path, std::uint64_t 
   return bytes;
 }
 
-std::string OutputTarget(const std::string& path) {
-  std::string p = path;
-  // Enough hops for any real chain; a loop is then reported by OutputProblem.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return p;
-    link.resize(static_cast<std::size_t>(n));
-    if (link[0] == '/' || p.find('/') == std::string::npos) {
-      p = link;
-    } else {
-      p = Folder(p) + "/" + link;
-    }
-  }
-  return p;
+runlayer::HostFiles& PosixFiles() {
+  static Posix files;
+  return files;
 }
 
-std::string TemporaryFileFor(const std::string& target) { return target + ".tmp"; }
+std::string OutputTarget(const std::string& path) {
+  return runlayer::OutputTarget(PosixFiles(), path);
+}
 
 std::string OutputProblem(const std::string& path) {
-  const std::string target = OutputTarget(path);
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) return "too many levels of symbolic links";
-    if (S_ISDIR(st.st_mode)) return "is a folder";
-    if (!S_ISREG(st.st_mode)) return "is not a plain file (a device, pipe or socket)";
-    // Read-only means read-only for root too, which access() would let through.
-    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return "is read-only";
-  } else if (errno != ENOENT && errno != ENOTDIR) {
-    return Error();
-  }
-  const std::string folder = Folder(target);
-  if (::stat(folder.c_str(), &st) != 0) return "folder " + folder + " does not exist";
-  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "folder " + folder + " is not writable";
-  const std::string temporary = TemporaryFileFor(target);
-  if (::lstat(temporary.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    return "its temporary file " + temporary + " is in the way (not a plain file)";
-  }
-  return {};
+  return runlayer::OutputProblem(PosixFiles(), path);
 }
 
 std::string CheckRunFiles(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs) {
-  const auto name = [](const RunFile& f) { return f.what + " " + f.path; };
-  for (const RunFile& out : outputs) {
-    if (out.path.empty()) return out.what + " needs a file name";
-    if (std::string problem = OutputProblem(out.path); !problem.empty()) {
-      const std::string target = OutputTarget(out.path);
-      return name(out) + (target != out.path ? " (a link to " + target + ")" : "") + ": " + problem;
-    }
-  }
-
-  struct Entry {
-    std::optional<FileId> id;
-    const RunFile* file;
-    bool temporary;
-  };
-  std::vector<Entry> entries;
-  for (const RunFile& out : outputs) {
-    entries.push_back({IdOf(out.path), &out, false});
-    entries.push_back({IdOf(TemporaryFileFor(OutputTarget(out.path))), &out, true});
-  }
-  for (const RunFile& in : inputs) entries.push_back({IdOf(in.path), &in, false});
-
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    for (std::size_t j = i + 1; j < entries.size(); ++j) {
-      const Entry& a = entries[i];
-      const Entry& b = entries[j];
-      if (!a.id || !b.id || *a.id != *b.id || a.file == b.file) continue;
-      if (a.temporary == b.temporary && a.file->mayRepeat && b.file->mayRepeat) continue;
-      if (a.temporary || b.temporary) {
-        const Entry& temp = a.temporary ? a : b;
-        const Entry& other = a.temporary ? b : a;
-        return name(*other.file) + " is the temporary file of " + name(*temp.file);
-      }
-      return name(*a.file) + " and " + name(*b.file) + " are the same file";
-    }
-  }
-  return {};
+  return runlayer::CheckRunFiles(PosixFiles(), outputs, inputs);
 }
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* problem) {

@@ -1,9 +1,10 @@
-// The host's files as the runner and the emulated handset use them: inputs read with a size
-// bound, outputs checked before a run and replaced atomically through one fixed-name temporary
-// file beside the real target, and the lock that keeps two runs off one registry file.
+// The host's files as the runner and the emulated handset use them (POSIX): inputs read with a
+// size bound, outputs checked by the run layer's rules before a run and replaced atomically
+// through one fixed-name temporary file beside the real target, and the lock that keeps two
+// runs off one registry file.
 //
-// Every call into the host's file system that needs more than standard C++ lives here, so that
-// another host needs a twin of this file only.
+// Every call into the host's file system that needs more than standard C++ lives here; the
+// rules themselves are the run layer's (platform/runlayer/output_safety.h).
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runlayer/output_safety.h"
+
 namespace emu {
 
-// The largest key script or .reg file read, so that a wrong path (a device, a huge log) fails
-// at once instead of filling the memory.
-inline constexpr std::uint64_t kMaxInputBytes = std::uint64_t{64} << 20;
+using runlayer::kMaxInputBytes;
+using runlayer::RunFile;
+using runlayer::TemporaryFileFor;
+
+// The host's file calls under the run layer's output rules: lstat, readlink, access, and the
+// device and inode as a file's identity.
+runlayer::HostFiles& PosixFiles();
 
 // Reads a whole input file, which must be a plain file (symbolic links followed) of at most
 // maxBytes. On failure returns nullopt and sets *problem: "cannot be read", "is not a plain
@@ -25,32 +32,10 @@ inline constexpr std::uint64_t kMaxInputBytes = std::uint64_t{64} << 20;
 std::optional<std::string> ReadInputFile(const std::string& path, std::uint64_t maxBytes,
                                          std::string* problem);
 
-// One file of a run and what it is, for messages: {"run.log", "--log"}.
-struct RunFile {
-  std::string path;
-  std::string what;
-  // Outputs that may name one file between them (successive screenshots of a key script).
-  bool mayRepeat = false;
-};
-
-// Checks before a run that every output can be written safely (see OutputProblem) and that no
-// two of the outputs and inputs are one file, compared by device and inode, not by spelling;
-// an output's temporary file counts as that output's. Returns the first problem as a complete
-// message ("--log x: ..."), or empty.
+// The run layer's rules on this host (platform/runlayer/output_safety.h).
 std::string CheckRunFiles(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs);
-
-// Why path cannot be written, or empty: the target (symbolic links followed) is there and is not
-// a plain file, or has no write permission bits (even for root), or its folder is missing or not
-// writable, or something other than a plain file sits where its temporary file goes.
 std::string OutputProblem(const std::string& path);
-
-// The file a write to path replaces: path with symbolic links followed to their final target.
-// Returns path itself when a link cannot be read.
 std::string OutputTarget(const std::string& path);
-
-// The one temporary file of a target, beside it: "<target>.tmp". A stale one (left by a killed
-// run) is removed by the next write.
-std::string TemporaryFileFor(const std::string& target);
 
 // Replaces the target of path with bytes: written to its temporary file, flushed to the disk,
 // then renamed over the target, which keeps its permissions. Refuses a target that is not a

@@ -32,6 +32,7 @@ bool InjectKey(const KeyStroke& key) {
   input.ki.wVk = static_cast<WORD>(key.vk);
   input.ki.wScan = static_cast<WORD>(key.scan);
   input.ki.dwFlags = (key.up ? KEYEVENTF_KEYUP : 0) | (key.extended ? KEYEVENTF_EXTENDEDKEY : 0);
+  input.ki.dwExtraInfo = kOwnInputMark;
   const std::uint32_t events = key.up ? 1 : std::max<std::uint32_t>(key.repeat, 1);
   for (std::uint32_t i = 0; i < events; ++i) {
     if (::SendInput(1, &input, sizeof(INPUT)) != 1) return false;

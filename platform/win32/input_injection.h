@@ -20,8 +20,13 @@ struct KeyStroke {
   std::uint32_t repeat = 1;
 };
 
-// Injects the key's events; false when the desktop took fewer than all of them (input blocked
-// by another desktop, a bad code).
+// The extra-info value every key event of ours carries, so that the hook shim can tell the
+// player's keys (the operator's hands) from input another program injects, and hand the
+// program ours as the keyboard's own: without the desktop's injected flags or this value.
+inline constexpr std::uintptr_t kOwnInputMark = 0x564E5452;  // "VNTR"
+
+// Injects the key's events, marked as ours; false when the desktop took fewer than all of them
+// (input blocked by another desktop, a bad code).
 bool InjectKey(const KeyStroke& key);
 
 // A left click (press and release) at a point of the window's client area; false when the

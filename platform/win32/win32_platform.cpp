@@ -121,8 +121,9 @@ std::int32_t Win32Platform::RegCreateKeyExW(harness::Hkey root, const Wchar* sub
   HKEY key = nullptr;
   DWORD created = 0;  // DWORD is not std::uint32_t here
   const LONG status = ::RegCreateKeyExW(
-      ToDesktopKey(root), Wide(subKey), reserved, const_cast<wchar_t*>(Wide(keyClass)), options,
-      samDesired, static_cast<SECURITY_ATTRIBUTES*>(const_cast<void*>(security)), &key, &created);
+      ToDesktopKey(root), Wide(subKey), reserved, const_cast<wchar_t*>(Wide(keyClass)),
+      KeyOptions(options), samDesired,
+      static_cast<SECURITY_ATTRIBUTES*>(const_cast<void*>(security)), &key, &created);
   if (status == ERROR_SUCCESS) {
     if (result != nullptr) *result = reinterpret_cast<harness::Hkey>(key);
     if (disposition != nullptr) *disposition = created;

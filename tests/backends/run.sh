@@ -73,10 +73,8 @@ while IFS='|' read -r name program options known known_handset; do
   count=$((count + 1))
   dir="$work/$name"
   mkdir -p "$dir"
-  # Every run starts from the same registry: the programs' keys deleted (the Wine prefix keeps
-  # them between runs; the emulator's registry starts empty), then the scenario's profile.
-  printf 'Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_LOCAL_MACHINE\\System\\State\\Corvane]\r\n\r\n[-HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\keypad]\r\n\r\n' \
-    >"$dir/profile.reg"
+  # Every run starts from a registry of its own on both backends: only the scenario's profile.
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n' >"$dir/profile.reg"
   args=()
   read -r -a words <<<"$options"
   for ((i = 0; i < ${#words[@]}; i++)); do

@@ -283,9 +283,7 @@ TEST_F(ConformanceQueue, TheHookSeesKeysBeforeAnyWindowAndMayConsumeThem) {
       std::vector<std::uint32_t> seen;
       for (const KbdHookRecord& r : g_hookRecords) seen.push_back(r.flags);
       flags.equal("hook record flags", seen, std::vector<std::uint32_t>{0, LLKHF_UP});
-      Judge(std::string(row.name) + ": flags", flags,
-            Known::OnWine("the keys are injected, and the desktop marks injected input (0x10)"),
-            backend());
+      Judge(std::string(row.name) + ": flags", flags, Known::None(), backend());
     }
     g_hookLog = nullptr;
     g_swallowVk = 0;

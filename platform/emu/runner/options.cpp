@@ -27,12 +27,7 @@ class EmulatorFiles : public cli::RunFiles {
   }
   std::string checkRunFiles(const std::vector<cli::RunFile>& outputs,
                             const std::vector<cli::RunFile>& inputs) override {
-    const auto host = [](const std::vector<cli::RunFile>& files) {
-      std::vector<RunFile> out;
-      for (const cli::RunFile& f : files) out.push_back({f.path, f.what, f.mayRepeat});
-      return out;
-    };
-    return CheckRunFiles(host(outputs), host(inputs));
+    return CheckRunFiles(outputs, inputs);
   }
   // .reg bytes checked by a trial merge into the registry the run would use.
   void checkRegText(const std::string& bytes, const std::string& file) override {

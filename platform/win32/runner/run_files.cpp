@@ -1,62 +1,195 @@
-// The desktop's side of the run's files: the checks the shared parser asks for, atomic writes,
-// and .reg text applied to and exported from the real registry.
+// The desktop's side of the run's files: the host's file calls under the run layer's output
+// rules, atomic writes, the registry file's lock, and .reg text applied to and exported from
+// the run's private registry.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "harness/wide_text.h"
+#include "platform/runlayer/output_safety.h"
 #include "platform/runlayer/reg_text.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/runner/runner.h"
 
 namespace win32 {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{64} << 20;
-
-// Paths arrive as UTF-8, whatever the desktop's code page.
-fs::path PathOf(const std::string& file) {
+std::wstring WidePath(const std::string& file) {
   const std::u16string wide = harness::Utf8ToUtf16(file);
-  return fs::path(std::wstring(wide.begin(), wide.end()));
+  return std::wstring(wide.begin(), wide.end());
 }
 
-// The file itself when it exists, else its folder's canonical path with its name: two
-// spellings of one file compare equal either way.
-fs::path Identity(const std::string& file) {
-  std::error_code ec;
-  fs::path canonical = fs::weakly_canonical(PathOf(file), ec);
-  return ec ? PathOf(file) : canonical;
+std::string Utf8Path(const std::wstring& path) {
+  return harness::Utf16ToUtf8(std::u16string(path.begin(), path.end()));
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (fs::exists(PathOf(a), ec) && fs::exists(PathOf(b), ec)) {
-    const bool same = fs::equivalent(PathOf(a), PathOf(b), ec);
-    if (!ec) return same;
+// A handle that asks about a file without reading or writing it (a device is not opened for
+// input, a pipe does not wait for a writer), links followed.
+HANDLE Examine(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) return path;
+  full.resize(n);
+  return full;
+}
+
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = n != 0 ? std::wstring(text, n) : L"error " + std::to_wstring(error);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L'.' || message.back() == L' ')) {
+    message.pop_back();
   }
-  return Identity(a) == Identity(b);
+  return Utf8Path(message);
 }
 
-std::string OutputProblem(const std::string& file) {
-  if (file.empty()) return "needs a file name";
-  const fs::path path = PathOf(file);
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (fs::exists(status) && !fs::is_regular_file(status)) return "is not a plain file";
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  if (!fs::is_directory(folder, ec)) return "folder " + folder.string() + " does not exist";
-  if (fs::exists(fs::status(fs::path(path) += ".tmp", ec)) &&
-      !fs::is_regular_file(fs::path(path) += ".tmp", ec)) {
-    return "something other than a plain file is in the way at " + file + ".tmp";
+// Whether something that cannot be opened holds path's name: under Wine, a Unix symbolic link
+// whose target is missing, which neither the attributes nor a folder's listing show. Creating
+// the file exclusively fails on it; otherwise the new empty file goes again when closed (the
+// run writes into that folder anyway).
+bool NameTaken(const std::wstring& path) {
+  const HANDLE h = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(h);
+    return false;
   }
-  return {};
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
+
+// The desktop's file calls under the run layer's rules. Under Wine a symbolic link of the Unix
+// side looks like its target (no reparse point), and a device or pipe (/dev/null through Z:)
+// has no attributes but opens with a type other than a disk file's; the final path of an open
+// handle says where a link leads, on Wine and on Windows alike.
+class DesktopHostFiles : public runlayer::HostFiles {
+ public:
+  runlayer::FileFacts facts(const std::string& file) override {
+    const std::wstring path = WidePath(file);
+    runlayer::FileFacts facts;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+      const DWORD error = ::GetLastError();
+      if (const HANDLE h = Examine(path); h != INVALID_HANDLE_VALUE) {
+        const DWORD type = ::GetFileType(h);
+        ::CloseHandle(h);
+        if (type != FILE_TYPE_DISK) {
+          facts.kind = runlayer::FileKind::Other;
+          return facts;
+        }
+      }
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        facts.error = SystemMessage(error);
+      } else if (NameTaken(path)) {
+        // The desktop's calls cannot read such a link to follow it.
+        facts.kind = runlayer::FileKind::Other;
+        facts.error = "is a symbolic link to a missing file";
+      }
+      return facts;
+    }
+    const DWORD attributes = data.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      facts.kind = runlayer::FileKind::Link;
+      return facts;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      facts.kind = runlayer::FileKind::Folder;
+      return facts;
+    }
+    if (const HANDLE h = Examine(path); h != INVALID_HANDLE_VALUE) {
+      const DWORD type = ::GetFileType(h);
+      ::CloseHandle(h);
+      if (type != FILE_TYPE_DISK) {
+        facts.kind = runlayer::FileKind::Other;
+        return facts;
+      }
+    }
+    facts.kind = runlayer::FileKind::Plain;
+    facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    // The desktop shows a file without write permission as read-only, for an administrator too.
+    facts.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    // Opened for writing without truncating it: whether this process may write it at all.
+    const HANDLE w = ::CreateFileW(path.c_str(), FILE_WRITE_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (w != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(w);
+    } else {
+      facts.writable = ::GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    return facts;
+  }
+
+  std::string followLink(const std::string& file) override {
+    const std::wstring path = WidePath(file);
+    const HANDLE h = Examine(path);
+    if (h == INVALID_HANDLE_VALUE) return file;
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), 0);
+    if (n >= final.size()) {
+      final.resize(n + 1);
+      n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), 0);
+    }
+    ::CloseHandle(h);
+    if (n == 0 || n >= final.size()) return file;
+    final.resize(n);
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+      final = L"\\\\" + final.substr(8);
+    } else if (final.rfind(L"\\\\?\\", 0) == 0) {
+      final = final.substr(4);
+    }
+    std::wstring full = FullPath(path);
+    // A folder's final path has no separator at its end.
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    if (::CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), full.c_str(),
+                               static_cast<int>(full.size()), TRUE) == CSTR_EQUAL) {
+      return file;
+    }
+    return Utf8Path(final);
+  }
+
+  std::optional<runlayer::FileId> identity(const std::string& file) override {
+    const HANDLE h = Examine(WidePath(file));
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL ok = ::GetFileInformationByHandle(h, &info);
+    ::CloseHandle(h);
+    if (!ok) return std::nullopt;
+    return runlayer::FileId{info.dwVolumeSerialNumber,
+                            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                            {}};
+  }
+
+  std::string folderOf(const std::string& path) override {
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) {
+      return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+    }
+    if (slash == 0) return path.substr(0, 1);
+    if (slash == 2 && path[1] == ':') return path.substr(0, 3);  // "C:\"
+    return path.substr(0, slash);
+  }
+
+  std::string nameOf(const std::string& path) override {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+};
+
+DesktopHostFiles g_hostFiles;
 
 std::u16string JoinKey(const std::vector<std::u16string>& parts, std::size_t from) {
   std::u16string path;
@@ -124,73 +257,165 @@ void AppendKey(std::u16string& out, HKEY root, const std::u16string& rootName,
 
 }  // namespace
 
-std::string DesktopFiles::readInput(const std::string& file) {
-  const fs::path path = PathOf(file);
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) throw UsageError(file + ": cannot be read");
-  if (!fs::is_regular_file(status)) throw UsageError(file + ": is not a plain file");
-  if (fs::file_size(path, ec) > kMaxInputBytes) {
-    throw UsageError(file + ": is larger than 64 MiB");
+runlayer::HostFiles& DesktopHostFilesOf() { return g_hostFiles; }
+
+namespace {
+
+// Reads an open file from its start: up to maxBytes, or nullopt with *problem.
+std::optional<std::string> ReadOpen(HANDLE h, std::uint64_t maxBytes, std::string* problem) {
+  if (::GetFileType(h) != FILE_TYPE_DISK) {
+    *problem = "is not a plain file";
+    return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError(file + ": cannot be read");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw UsageError(file + ": cannot be read");
-  return bytes;
+  LARGE_INTEGER start{};
+  ::SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+      *problem = "cannot be read (" + SystemMessage(::GetLastError()) + ")";
+      return std::nullopt;
+    }
+    if (n == 0) return bytes;
+    if (bytes.size() + n > maxBytes) {
+      *problem = "is larger than " + runlayer::SizeText(maxBytes);
+      return std::nullopt;
+    }
+    bytes.append(buffer, n);
+  }
+}
+
+bool SameOpenFile(HANDLE a, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(a, &info)) return false;
+  const std::optional<runlayer::FileId> named = g_hostFiles.identity(path);
+  return named && named->volume == info.dwVolumeSerialNumber &&
+         named->index == ((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+}
+
+}  // namespace
+
+std::string DesktopFiles::readInput(const std::string& file) {
+  // Examined before it is opened: a device is never opened for reading.
+  const std::string target = runlayer::OutputTarget(g_hostFiles, file);
+  if (std::string problem =
+          runlayer::InputProblem(g_hostFiles.facts(target), runlayer::kMaxInputBytes);
+      !problem.empty()) {
+    throw UsageError(file + ": " + problem);
+  }
+  const HANDLE h = ::CreateFileW(WidePath(target).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw UsageError(file + ": cannot be read");
+  std::string problem;
+  std::optional<std::string> bytes = ReadOpen(h, runlayer::kMaxInputBytes, &problem);
+  ::CloseHandle(h);
+  if (!bytes) throw UsageError(file + ": " + problem);
+  return std::move(*bytes);
 }
 
 bool DesktopFiles::exists(const std::string& file) {
-  std::error_code ec;
-  return fs::exists(PathOf(file), ec);
+  return g_hostFiles.facts(file).kind != runlayer::FileKind::Missing;
 }
 
 std::string DesktopFiles::checkRunFiles(const std::vector<cli::RunFile>& outputs,
                                         const std::vector<cli::RunFile>& inputs) {
-  for (const cli::RunFile& o : outputs) {
-    if (std::string problem = OutputProblem(o.path); !problem.empty()) {
-      return o.what + " " + o.path + ": " + problem;
-    }
-  }
-  std::vector<const cli::RunFile*> all;
-  for (const cli::RunFile& f : outputs) all.push_back(&f);
-  for (const cli::RunFile& f : inputs) all.push_back(&f);
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    for (std::size_t j = i + 1; j < all.size(); ++j) {
-      if (all[i]->mayRepeat && all[j]->mayRepeat) continue;
-      if (SameFile(all[i]->path, all[j]->path)) {
-        return all[i]->what + " " + all[i]->path + " and " + all[j]->what + " " + all[j]->path +
-               " are the same file";
-      }
-    }
-  }
-  return {};
+  return runlayer::CheckRunFiles(g_hostFiles, outputs, inputs);
 }
 
 bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::string* problem) {
-  const std::u16string target = harness::Utf8ToUtf16(file);
-  const std::u16string temporary = target + u".tmp";
-  const auto wide = [](const std::u16string& s) {
-    return reinterpret_cast<const wchar_t*>(s.c_str());
-  };
-  const HANDLE out = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const std::string targetName = runlayer::OutputTarget(g_hostFiles, file);
+  const runlayer::FileFacts old = g_hostFiles.facts(targetName);
+  if (std::string why = runlayer::ReplaceProblem(old); !why.empty()) {
+    *problem = "cannot replace " + targetName + ": " + why;
+    return false;
+  }
+  // Full paths: the desktop's replace refuses some spellings (a Unix path under Wine).
+  const std::wstring target = FullPath(WidePath(targetName));
+  const std::string temporaryName = runlayer::TemporaryFileFor(targetName);
+  const std::wstring temporary = FullPath(WidePath(temporaryName));
+  if (g_hostFiles.facts(temporaryName).kind == runlayer::FileKind::Plain) {
+    ::DeleteFileW(temporary.c_str());  // left by a run that was killed while writing
+  }
+  const HANDLE out = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
-    *problem = "cannot be written";
+    *problem = "cannot create " + temporaryName + ": " + SystemMessage(::GetLastError());
     return false;
   }
   DWORD written = 0;
-  const bool ok =
-      ::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-      written == bytes.size() && ::FlushFileBuffers(out);
+  bool ok = ::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size() && ::FlushFileBuffers(out);
+  if (!ok) *problem = "cannot write " + temporaryName + ": " + SystemMessage(::GetLastError());
   ::CloseHandle(out);
-  if (!ok || !::MoveFileExW(wide(temporary), wide(target),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(wide(temporary));
-    *problem = "cannot be written";
-    return false;
+  if (ok) {
+    // Replacing keeps the old file's attributes and security (its permissions); a new one is
+    // only moved into place, never over something that appeared meanwhile.
+    ok = old.kind == runlayer::FileKind::Plain
+             ? ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                              nullptr, nullptr) != 0
+             : ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) *problem = "cannot replace " + targetName + ": " + SystemMessage(::GetLastError());
   }
-  return true;
+  if (!ok) ::DeleteFileW(temporary.c_str());
+  return ok;
+}
+
+std::unique_ptr<DesktopLockedFile> DesktopLockedFile::Lock(const std::string& path,
+                                                           std::uint32_t waitMs,
+                                                           std::string* problem) {
+  const ULONGLONG deadline = ::GetTickCount64() + waitMs;
+  const std::string target = runlayer::OutputTarget(g_hostFiles, path);
+  for (;;) {
+    const runlayer::FileFacts facts = g_hostFiles.facts(target);
+    if (facts.kind != runlayer::FileKind::Missing && facts.kind != runlayer::FileKind::Plain) {
+      *problem = target + " is not a plain file";
+      return nullptr;
+    }
+    const HANDLE h = ::CreateFileW(WidePath(target).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      *problem = "cannot open " + target + ": " + SystemMessage(::GetLastError());
+      return nullptr;
+    }
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+      ::CloseHandle(h);
+      *problem = target + " is not a plain file";
+      return nullptr;
+    }
+    OVERLAPPED whole{};
+    if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                     &whole)) {
+      // The holder may have replaced the file before letting go: the lock counts only on the
+      // file that the name still stands for.
+      if (SameOpenFile(h, target)) {
+        return std::unique_ptr<DesktopLockedFile>(new DesktopLockedFile(h, target));
+      }
+      ::CloseHandle(h);
+      continue;
+    }
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(h);
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      *problem = "cannot lock " + target + ": " + SystemMessage(error);
+      return nullptr;
+    }
+    if (::GetTickCount64() >= deadline) {
+      *problem = "in use";
+      return nullptr;
+    }
+    ::Sleep(20);
+  }
+}
+
+DesktopLockedFile::~DesktopLockedFile() { ::CloseHandle(handle_); }
+
+std::optional<std::string> DesktopLockedFile::read(std::uint64_t maxBytes,
+                                                   std::string* problem) const {
+  return ReadOpen(handle_, maxBytes, problem);
 }
 
 harness::Hkey RootKeyNamed(std::u16string_view name) {
@@ -216,8 +441,8 @@ void ApplyRegText(const std::string& bytes, const std::string& file) {
       continue;
     }
     HKEY key = nullptr;
-    LONG status =
-        ::RegCreateKeyExW(root, wide, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    LONG status = ::RegCreateKeyExW(root, wide, 0, nullptr, KeyOptions(0), KEY_SET_VALUE, nullptr,
+                                    &key, nullptr);
     if (status != ERROR_SUCCESS) throw Refused(file, section.line, "to create the key", status);
     for (const runlayer::RegValueLine& value : section.values) {
       const auto* name = reinterpret_cast<const wchar_t*>(value.name.c_str());
@@ -240,7 +465,7 @@ void ApplyRegText(const std::string& bytes, const std::string& file) {
 std::string ExportProgramKeys() {
   std::u16string out = u"Windows Registry Editor Version 5.00\r\n\r\n";
   const std::u16string rootName = u"HKEY_LOCAL_MACHINE";
-  const HKEY root = HKEY_LOCAL_MACHINE;
+  const HKEY root = ToDesktopKey(RootKeyNamed(rootName));
   for (const char16_t* key : kProgramKeys) {
     const std::u16string full = key;
     HKEY opened = nullptr;
@@ -259,6 +484,43 @@ std::string ExportProgramKeys() {
     AppendKey(out, root, rootName, full, true);
   }
   return harness::Utf16ToUtf8(out);
+}
+
+PrivateRegistry::PrivateRegistry() {
+  // Volatile and named after the process, so that nothing of it outlives the desktop's
+  // session, and two runs at once each have their own.
+  const std::wstring name = L"Software\\Vantor run " + std::to_wstring(::GetCurrentProcessId());
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, name.c_str());  // a killed run's, whose number this is now
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, name.c_str());
+  if (::RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &store_, nullptr) != ERROR_SUCCESS) {
+    throw std::runtime_error("cannot create the run's private registry under HKEY_CURRENT_USER");
+  }
+  name_ = name;
+  for (const runlayer::RegRoot& root : runlayer::kRegRoots) {
+    HKEY key = nullptr;
+    const auto* rootName = reinterpret_cast<const wchar_t*>(root.longName);
+    if (::RegCreateKeyExW(store_, rootName, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                          nullptr, &key, nullptr) != ERROR_SUCCESS) {
+      close();
+      throw std::runtime_error("cannot create the run's private registry under HKEY_CURRENT_USER");
+    }
+    g_privateRoots[root.handle - 0x80000000u] = key;
+  }
+}
+
+PrivateRegistry::~PrivateRegistry() { close(); }
+
+void PrivateRegistry::close() {
+  for (HKEY& key : g_privateRoots) {
+    if (key != nullptr) ::RegCloseKey(key);
+    key = nullptr;
+  }
+  if (store_ == nullptr) return;
+  ::RegCloseKey(store_);
+  store_ = nullptr;
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, name_.c_str());
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, name_.c_str());
 }
 
 }  // namespace win32

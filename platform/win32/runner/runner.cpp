@@ -48,6 +48,7 @@ struct Run {
   const ProgramSpec* program = nullptr;
   cli::RunPlan plan;
   Win32Platform* backend = nullptr;
+  PrivateRegistry* registry = nullptr;
   DWORD programThread = 0;
   std::vector<HWND> foreignWindows;
   HANDLE ended = nullptr;  // set when the program's entry has returned
@@ -170,7 +171,7 @@ runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exit
   if (run.program->inspect) {
     const std::vector<runlayer::RecordedKeyEvent> events = RecordedKeyEvents();
     record.keys = runlayer::Diagnose(run.program->inspect({run.log, record.messageBoxes}), events,
-                                run.plan.chatterMs);
+                                     run.plan.chatterMs);
   }
   return record;
 }
@@ -318,7 +319,8 @@ class Player {
         return sleepUntil(due);
       case runlayer::ActionKind::Down:
       case runlayer::ActionKind::Up:
-        if (!key(a, a.kind == runlayer::ActionKind::Up)) return fail(where + "the key was not taken");
+        if (!key(a, a.kind == runlayer::ActionKind::Up))
+          return fail(where + "the key was not taken");
         break;
       case runlayer::ActionKind::Press:
         if (!key(a, false)) return fail(where + "the key was not taken");
@@ -401,6 +403,7 @@ class Player {
     }
     std::fflush(stderr);
     std::fflush(stdout);
+    run_.registry->close();
     ::ExitProcess(static_cast<UINT>(status));
   }
 
@@ -434,10 +437,37 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
     std::fputs(UsageText(program).c_str(), stdout);
     return 0;
   }
-  // The stored registry first, then the device's settings over it, as the emulator merges them.
+  // The stored registry first, then the device's settings over it, as the emulator merges them,
+  // into the run's own registry.
+  // One run at a time per registry file; what the other run left is read afresh.
+  std::optional<std::string> registryText = plan.registryText;
+  static std::unique_ptr<DesktopLockedFile> registryLock;  // held until the process ends
+  if (!plan.registryFile.empty()) {
+    std::string problem;
+    registryLock = DesktopLockedFile::Lock(plan.registryFile, plan.registryWaitMs, &problem);
+    if (!registryLock && problem == "in use") {
+      std::fprintf(stderr, "%s: registry file in use: %s (another run kept it for %u ms)\n",
+                   program.name, plan.registryFile.c_str(),
+                   static_cast<unsigned>(plan.registryWaitMs));
+      return kExitUsage;
+    }
+    if (!registryLock) {
+      std::fprintf(stderr, "registry file %s\n", problem.c_str());
+      return kExitUsage;
+    }
+    registryText = registryLock->read(runlayer::kMaxInputBytes, &problem);
+    if (!registryText) {
+      std::fprintf(stderr, "%s: %s\n", plan.registryFile.c_str(), problem.c_str());
+      return kExitUsage;
+    }
+  }
+  std::optional<PrivateRegistry> registry;
   try {
-    if (plan.registryText && !plan.registryText->empty()) {
-      ApplyRegText(*plan.registryText, plan.registryFile);
+    registry.emplace();
+    run.registry = &*registry;
+    // An empty file (made by the lock, or by hand) is an empty registry.
+    if (registryText && !registryText->empty()) {
+      ApplyRegText(*registryText, plan.registryFile);
     }
     if (!plan.profileFile.empty()) ApplyRegText(plan.profileText, plan.profileFile);
   } catch (const std::runtime_error& e) {

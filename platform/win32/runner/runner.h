@@ -5,14 +5,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "harness/platform_types.h"
-#include "platform/runlayer/diagnostics.h"
 #include "platform/cli/run_plan.h"
+#include "platform/runlayer/diagnostics.h"
+#include "platform/runlayer/output_safety.h"
 #include "platform/runlayer/run_report.h"
+
+struct HKEY__;  // the desktop's key handle, without windows.h
 
 namespace win32 {
 
@@ -50,9 +55,55 @@ class DesktopFiles : public cli::RunFiles {
                             const std::vector<cli::RunFile>& inputs) override;
 };
 
-// Replaces file with bytes: written beside it as "<file>.tmp", flushed, then moved over it.
-// False with *problem set when it could not be.
+// The desktop's file calls under the run layer's rules (platform/runlayer/output_safety.h).
+runlayer::HostFiles& DesktopHostFilesOf();
+
+// Replaces the target of file (symbolic links followed) with bytes: written beside it as
+// "<target>.tmp", flushed, then put in its place keeping its attributes and security. Refuses
+// a target that is not a plain writable file. False with *problem set when it could not be,
+// the target left as it was.
 bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::string* problem);
+
+// The run's own registry: for as long as it lives, the programs' root keys (and the .reg text
+// applied and exported below) are private volatile keys of the desktop's current user
+// ("HKEY_CURRENT_USER\\Software\\Vantor run PID\\HKEY_LOCAL_MACHINE", ...), deleted at the end,
+// so that the desktop's own registry is left as it was found and no run sees another's values.
+// Throws std::runtime_error when the keys cannot be made.
+class PrivateRegistry {
+ public:
+  PrivateRegistry();
+  ~PrivateRegistry();
+  PrivateRegistry(const PrivateRegistry&) = delete;
+  PrivateRegistry& operator=(const PrivateRegistry&) = delete;
+  // Deletes the private keys now (before the process ends without unwinding).
+  void close();
+
+ private:
+  HKEY__* store_ = nullptr;
+  std::wstring name_;
+};
+
+// An exclusive lock on the --registry file for the run, as the emulator holds it: another run
+// locking it waits.
+class DesktopLockedFile {
+ public:
+  // Locks the target of path, creating it empty when it does not exist. Waits up to waitMs for
+  // another holder; nullptr with *problem "in use" when it still holds the file, or another
+  // problem.
+  static std::unique_ptr<DesktopLockedFile> Lock(const std::string& path, std::uint32_t waitMs,
+                                                 std::string* problem);
+  ~DesktopLockedFile();
+  DesktopLockedFile(const DesktopLockedFile&) = delete;
+  DesktopLockedFile& operator=(const DesktopLockedFile&) = delete;
+  // The locked file's bytes; nullopt with *problem when it cannot be read.
+  std::optional<std::string> read(std::uint64_t maxBytes, std::string* problem) const;
+
+ private:
+  DesktopLockedFile(void* handle, std::string target)
+      : handle_(handle), target_(std::move(target)) {}
+  void* handle_;
+  std::string target_;
+};
 
 // The handset's handle of a root key by its name ("HKEY_LOCAL_MACHINE", "HKLM", any case), null
 // for another name; ToDesktopKey turns it into the desktop's.

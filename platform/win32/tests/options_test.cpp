@@ -106,9 +106,9 @@ TEST(RunOptions, BadOptionsAndFilesAreUsageErrorsNamingTheProblem) {
       {{"--keys", badKeys}, "bad.keys:2:"},
       {{"--profile", badReg}, "bad.reg:2:"},
       {{"--keys", folder.path("none.keys")}, "none.keys: cannot be read"},
-      {{"--keys", folder.path("")}, "is not a plain file"},
+      {{"--keys", folder.path("")}, "is a folder"},
       {{"--log", folder.path("no-folder/run.log")}, "does not exist"},
-      {{"--report", folder.path("")}, "is not a plain file"},
+      {{"--report", folder.path("")}, "is a folder"},
       // Two options naming one file, however spelled.
       {{"--keys", keys, "--log", keys}, "are the same file"},
       {{"--log", folder.path("x"), "--report", folder.path("./x")}, "are the same file"},

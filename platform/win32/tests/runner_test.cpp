@@ -146,7 +146,7 @@ TEST(RunnerOutputs, AnOutputIsReplacedWholeWithNoTemporaryFileLeft) {
   fs::remove(file);
   EXPECT_FALSE(ReplaceOutputFile((fs::temp_directory_path() / "no-such-folder" / "x").string(), "x",
                                  &problem));
-  EXPECT_EQ(problem, "cannot be written");
+  EXPECT_NE(problem.find("cannot create"), std::string::npos) << problem;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end smoke run of one Windows executable under Wine in the test run's Xvfb display:
 # start it, send keys with xdotool, check its exit status and debug log (ticks masked) or the
-# harness flags it left in the registry; reports are read by report_fields (REPORT_FIELDS, set by
-# the build).
+# harness flags it left in its registry file; reports are read by report_fields (REPORT_FIELDS,
+# set by the build).
 #   smoke.sh WINE_DIR BIN_DIR vantor|vantor_stop|vantor_report|vantor1
 # Keys are spaced 500 ms apart, well away from the programs' 130 ms and 200 ms windows: Wine
 # runs in real time.
@@ -40,8 +40,6 @@ keys() {
     sleep 0.5
   done
 }
-
-"$run" "$wine_dir" reg delete 'HKLM\System\State\Corvane' /f >/dev/null 2>&1 || true
 
 case "$program" in
   vantor)
@@ -110,16 +108,20 @@ case "$program" in
     [ "$downs" -eq 3 ] || fail "$downs key-downs in the report's events, expected 3"
     ;;
   vantor1)
-    "$run" "$wine_dir" "$bin_dir/vantor1.exe" --until-ms 30000 &
+    "$run" "$wine_dir" "$bin_dir/vantor1.exe" --registry "$work/run.reg" --until-ms 30000 &
     pid=$!
     focus_window pelmora_vantor
     keys a b Escape
     status=0
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-    flags=$("$run" "$wine_dir" reg query 'HKLM\System\State\Corvane' /s | tr -d '\r')
-    grep -Eq 'Vantor +REG_DWORD +0x0$' <<<"$flags" || fail "LCDTest is not 0: $flags"
-    grep -Eq 'SimpleTest +REG_DWORD +0x2$' <<<"$flags" || fail "SimpleTest is not 2: $flags"
+    flags=$(tr -d '\r' <"$work/run.reg")
+    grep -Fxq '"Vantor"=dword:00000000' <<<"$flags" || fail "LCDTest is not 0: $flags"
+    grep -Fxq '"SimpleTest"=dword:00000002' <<<"$flags" || fail "SimpleTest is not 2: $flags"
+    # The flags went to the run's own registry only.
+    if "$run" "$wine_dir" reg query 'HKLM\System\State\Corvane' >/dev/null 2>&1; then
+      fail "the desktop's registry has the programs' keys"
+    fi
     ;;
   *)
     fail "unknown program"
