@@ -103,7 +103,7 @@ struct WindowFrontEnd::State {
   std::uint64_t lastInput = 0;   // virtualNow at the last input
   Action pending;
   bool closing = false;
-  bool displayLost = false;  // the connection to the display is gone (see WatchDisplay)
+  DisplayLoss displayLost;  // what the display did to the window (see WatchDisplay)
 
   Rect dirty{};  // screen pixels changed since the last upload
   bool wholeScreen = true;
@@ -126,7 +126,7 @@ struct WindowFrontEnd::State {
   }
   ~State() {
     // Nothing can be said to a display that is gone; the process ends soon after anyway.
-    if (displayLost) return;
+    if (displayLost.any()) return;
     if (screenTexture) SDL_DestroyTexture(screenTexture);
     if (chromeTexture) SDL_DestroyTexture(chromeTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -249,6 +249,8 @@ struct WindowFrontEnd::State {
 
   // Brings the window up to date with the emulator: the changed part of the screen, the strip.
   void present(const Device& device) {
+    // Nothing more is drawn on a display that is gone (Xlib would complain of each request).
+    if (displayLost.any()) return;
     updateFlags(device);
     bool changed = false;
     const Bitmap& screen = device.screen();
@@ -477,7 +479,10 @@ WindowFrontEnd::~WindowFrontEnd() = default;
 const std::string* WindowFrontEnd::recording() const { return &s_->recorder.text(); }
 int WindowFrontEnd::scale() const { return s_->scale; }
 std::string WindowFrontEnd::interruption() const {
-  return s_->displayLost ? "the connection to the display was lost; the run is stopped" : "";
+  if (s_->displayLost.connection)
+    return "the connection to the display was lost; the run is stopped";
+  if (s_->displayLost.window) return "the display destroyed the window; the run is stopped";
+  return "";
 }
 const std::string& WindowFrontEnd::error() const {
   static const std::string none;
@@ -501,15 +506,23 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     s.started = true;
     s.realStart = SDL_GetTicks64();
   }
+  // A display that is gone stops the run before anything else happens (no time passes, no
+  // input is handed over), and standard error is back for the runner's message.
+  const auto stopIfDisplayLost = [&] {
+    if (!s.displayLost.any()) return;
+    StandardErrorBack(&s.displayLost);
+    throw RunStopped{};
+  };
   s.present(device);
   for (;;) {
+    stopIfDisplayLost();
     if (s.pending.kind != Action::Kind::None) {
       const Action a = s.pending;
       s.pending = Action{};
       s.perform(device, a);
       return true;
     }
-    if (s.closing || s.displayLost || StopSignal() != 0) throw RunStopped{};
+    if (s.closing || StopSignal() != 0) throw RunStopped{};
     if (s.script && !s.script->done()) {
       const std::optional<std::uint32_t> wait = s.script->pendingWait();
       if (wait && *wait == 0) {
@@ -545,6 +558,7 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     SDL_Event event;
     const bool got = timeout == 0 ? SDL_PollEvent(&event) != 0
                                   : SDL_WaitEventTimeout(&event, static_cast<int>(timeout)) != 0;
+    stopIfDisplayLost();
     if (got) s.pending = s.translate(event);
 
     // The host's time, read now: it passes on the emulator before an input is handed over or
