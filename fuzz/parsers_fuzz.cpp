@@ -8,22 +8,22 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cli/key_script.h"
-#include "platform/cli/usage_error.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/usage_error.h"
 #include "platform/emu/registry.h"
 
 namespace {
 
 void fuzzKeyScript(std::string_view text) {
   try {
-    cli::KeyScript script = cli::ParseKeyScript(text, "fuzz.keys");
+    runlayer::KeyScript script = runlayer::ParseKeyScript(text, "fuzz.keys");
     int previousLine = 0;
-    for (const cli::ScriptAction& action : script.actions) {
+    for (const runlayer::ScriptAction& action : script.actions) {
       if (action.line <= previousLine) std::abort();  // actions keep their line order
       previousLine = action.line;
       if (action.vk > 255 || action.scan > 255 || action.repeat > 65535) std::abort();
     }
-  } catch (const cli::UsageError&) {
+  } catch (const runlayer::UsageError&) {
   }
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "harness/wide_text.h"
-#include "platform/cli/key_script.h"
+#include "platform/runlayer/key_script.h"
 #include "vantor/key_events.h"
 #include "vantor/test_state.h"
 
@@ -30,16 +30,16 @@ std::optional<std::uint32_t> PassTick(std::string_view log) {
 
 }  // namespace
 
-cli::ProgramInspection InspectKeyTable(const cli::RunTrace& trace) {
+runlayer::ProgramInspection InspectKeyTable(const runlayer::RunTrace& trace) {
   const KeyTable& table = testState.keyTable;
-  cli::ProgramInspection inspection;
+  runlayer::ProgramInspection inspection;
   for (std::uint32_t i = 0; i < table.keyCount(); ++i) {
     const KeyTableEntry& entry = table.keyAt(i);
-    cli::RecordedKey key;
+    runlayer::RecordedKey key;
     key.label = harness::Utf16ToUtf8(entry.label);
     const bool blank = key.label->find_first_not_of(' ') == std::string::npos;
     // A key drawn without text (the navigation pad's) goes by its key script name, "UP".
-    key.name = blank ? cli::VirtualKeyName(entry.virtualKey) : *key.label;
+    key.name = blank ? runlayer::VirtualKeyName(entry.virtualKey) : *key.label;
     key.code = entry.virtualKey;
     key.rect = KeyTable::keyRect(entry);
     key.count = entry.pressCount;
@@ -49,7 +49,7 @@ cli::ProgramInspection InspectKeyTable(const cli::RunTrace& trace) {
   inspection.passTick = PassTick(trace.log);
   // The lookup OnKeyUp makes, on a copy of the table; the scan code reaches it as the key
   // message's eight bits.
-  inspection.keysFor = [table = table](const cli::RecordedKeyEvent& e, std::vector<int>& keys) {
+  inspection.keysFor = [table = table](const runlayer::RecordedKeyEvent& e, std::vector<int>& keys) {
     if (!isAcceptedKeyCode(e.code)) return;
     keys.push_back(e.code == kMatrixVirtualKey ? table.findKeyByMatrixCode(e.scan & 0xFF)
                                                : table.findKeyByVirtualKey(e.code, e.scan & 0xFF));

@@ -3,12 +3,12 @@
 // once the run is over; host code, outside the program's library.
 #pragma once
 
-#include "platform/cli/diagnostics.h"
+#include "platform/runlayer/diagnostics.h"
 
 namespace vantor {
 
 // The key table as the run left it (the test state lives for the process and is only reset
 // when the program starts again); the pass tick from the program's own pass line in the log.
-cli::ProgramInspection InspectKeyTable(const cli::RunTrace& trace);
+runlayer::ProgramInspection InspectKeyTable(const runlayer::RunTrace& trace);
 
 }  // namespace vantor

@@ -28,13 +28,13 @@ void CopySlots(const LineTestDialog& dialog) {
 
 void KeepFinalSlots() { g_pfnLineTestEnded = CopySlots; }
 
-cli::ProgramInspection InspectSlots(const cli::RunTrace& trace) {
+runlayer::ProgramInspection InspectSlots(const runlayer::RunTrace& trace) {
   if (g_pLineTestDialog != nullptr) CopySlots(*g_pLineTestDialog);
-  cli::ProgramInspection inspection;
+  runlayer::ProgramInspection inspection;
   // The filled slots; the last one stands for no key.
   for (int i = 0; i < FILLED_SLOT_COUNT; ++i) {
     const KeySlot& slot = g_finalSlots.slots[i];
-    cli::RecordedKey key;
+    runlayer::RecordedKey key;
     key.name = std::to_string(i);
     key.slot = i;
     key.code = static_cast<std::uint32_t>(kSlotDefinitions[i].vkCode);
@@ -45,7 +45,7 @@ cli::ProgramInspection InspectSlots(const cli::RunTrace& trace) {
   }
   inspection.passed = g_finalSlots.pressedCount >= PASS_KEY_COUNT;
   const std::u16string passText = PASS_MESSAGE_TEXT;
-  for (const cli::RecordedMessageBox& box : trace.messageBoxes) {
+  for (const runlayer::RecordedMessageBox& box : trace.messageBoxes) {
     if (box.text == passText) {
       inspection.passTick = box.tick;
       break;
@@ -53,7 +53,7 @@ cli::ProgramInspection InspectSlots(const cli::RunTrace& trace) {
   }
   // An event the hook consumed reached the slot of the hook's map; any other went on to the
   // dialog's key-down handler, which marks every slot carrying its code.
-  inspection.keysFor = [](const cli::RecordedKeyEvent& e, std::vector<int>& slots) {
+  inspection.keysFor = [](const runlayer::RecordedKeyEvent& e, std::vector<int>& slots) {
     if (e.consumed) {
       slots.push_back(HookSlotFor(e.code, e.scan));
       return;

@@ -3,7 +3,7 @@
 // over; host code, outside the program's library.
 #pragma once
 
-#include "platform/cli/diagnostics.h"
+#include "platform/runlayer/diagnostics.h"
 
 namespace vantor1 {
 
@@ -15,6 +15,6 @@ void KeepFinalSlots();
 // The filled slots as the run left them: read from the dialog while it exists (a stopped run
 // that leaves it standing), else from the copy its destruction left. The pass is the moment the
 // pass message comes up.
-cli::ProgramInspection InspectSlots(const cli::RunTrace& trace);
+runlayer::ProgramInspection InspectSlots(const runlayer::RunTrace& trace);
 
 }  // namespace vantor1

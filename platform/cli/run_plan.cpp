@@ -6,10 +6,13 @@
 #include <filesystem>
 
 #include "harness/wide_text.h"
-#include "platform/cli/quote.h"
-#include "platform/cli/reg_text.h"
+#include "platform/runlayer/quote.h"
+#include "platform/runlayer/reg_text.h"
 
 namespace cli {
+
+// The command line reads what the run layer parses.
+using namespace runlayer;
 
 namespace {
 

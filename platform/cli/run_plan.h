@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cli/key_script.h"
-#include "platform/cli/usage_error.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/usage_error.h"
 
 namespace cli {
 
@@ -82,7 +82,7 @@ struct RunPlan {
   bool help = false;
   bool headless = false;
   std::u16string commandLine;
-  KeyScript script;                                // empty without --keys
+  runlayer::KeyScript script;                      // empty without --keys
   std::string profileFile;                         // empty: none
   std::string profileText;                         // its bytes, already validated
   std::string registryFile;                        // empty: the registry lives in memory only

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/cli/ascii.h"
+#include "harness/ascii.h"
 #include "platform/emu/device_constants.h"
 #include "platform/emu/device_platform.h"
 #include "platform/emu/device_state.h"
@@ -462,7 +462,7 @@ int Device::removeHook(Hhook hook) { return s_->kernel.removeHook(hook) ? 1 : 0;
 std::size_t Device::installedHooks() const { return s_->kernel.hookCount(); }
 
 Hmodule DevicePlatform::LoadLibraryW(const Wchar* name) {
-  if (!name || !cli::SameAsciiText(name, u"coredll.dll") || s_->config.faults.noCoreLibrary)
+  if (!name || !harness::SameAsciiText(name, u"coredll.dll") || s_->config.faults.noCoreLibrary)
     return nullptr;
   // The hook entries find the emulator through this, also outside run().
   if (!g_running) g_running = s_->device;

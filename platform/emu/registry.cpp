@@ -10,24 +10,24 @@
 #include <utility>
 
 #include "harness/wide_text.h"
-#include "platform/cli/ascii.h"
+#include "harness/ascii.h"
 
 namespace emu {
 
-using cli::AppendRegValueLine;
-using cli::CanonicalRootName;
-using cli::FoldRegName;
-using cli::kMaxKeyDepth;
-using cli::kMaxKeyNameLength;
-using cli::kMaxValueNameLength;
-using cli::kRegDword;
-using cli::kRegRoots;
-using cli::kRegString;
-using cli::ParseRegText;
-using cli::RegRoot;
-using cli::RegSection;
-using cli::RegValueLine;
-using cli::WritableRegName;
+using runlayer::AppendRegValueLine;
+using runlayer::CanonicalRootName;
+using runlayer::FoldRegName;
+using runlayer::kMaxKeyDepth;
+using runlayer::kMaxKeyNameLength;
+using runlayer::kMaxValueNameLength;
+using runlayer::kRegDword;
+using runlayer::kRegRoots;
+using runlayer::kRegString;
+using runlayer::ParseRegText;
+using runlayer::RegRoot;
+using runlayer::RegSection;
+using runlayer::RegValueLine;
+using runlayer::WritableRegName;
 
 namespace {
 
@@ -120,7 +120,7 @@ std::optional<RegistryValue> ProgramView(const RegistryData& data) {
 bool Registry::FoldedLess::operator()(std::u16string_view a, std::u16string_view b) const {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const char16_t x = cli::FoldAscii(a[i]), y = cli::FoldAscii(b[i]);
+    const char16_t x = harness::FoldAscii(a[i]), y = harness::FoldAscii(b[i]);
     if (x != y) return x < y;
   }
   return a.size() < b.size();
@@ -263,7 +263,7 @@ Registry::KeyMap::iterator Registry::insertKey(KeyMap& into, std::u16string_view
   KeyMap::node_type node = std::move(spareKeys_.back());
   spareKeys_.pop_back();
   node.key().assign(name);
-  for (char16_t& c : node.key()) c = cli::FoldAscii(c);
+  for (char16_t& c : node.key()) c = harness::FoldAscii(c);
   node.mapped().displayName.assign(name);
   return into.insert(std::move(node)).position;
 }
@@ -275,7 +275,7 @@ Registry::ValueMap::iterator Registry::insertValue(ValueMap& into, std::u16strin
   ValueMap::node_type node = std::move(spareValues_.back());
   spareValues_.pop_back();
   node.key().assign(name);
-  for (char16_t& c : node.key()) c = cli::FoldAscii(c);
+  for (char16_t& c : node.key()) c = harness::FoldAscii(c);
   node.mapped().first.assign(name);
   return into.insert(std::move(node)).position;
 }

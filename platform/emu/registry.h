@@ -17,13 +17,13 @@
 #include <variant>
 #include <vector>
 
-#include "platform/cli/reg_text.h"
+#include "platform/runlayer/reg_text.h"
 #include "platform/emu/host_files.h"
 
 namespace emu {
 
-using cli::RegFileError;
-using cli::RegistryData;
+using runlayer::RegFileError;
+using runlayer::RegistryData;
 
 // A value as the programs read and write it: a DWORD or a string.
 using RegistryValue = std::variant<std::uint32_t, std::u16string>;

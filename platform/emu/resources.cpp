@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/cli/ascii.h"
+#include "harness/ascii.h"
 
 namespace emu {
 
@@ -85,7 +85,7 @@ ResourceId Normalise(const ResourceId& id) {
 bool SameId(const ResourceId& a, const ResourceId& b) {
   if (a.index() != b.index()) return false;
   if (const auto* number = std::get_if<std::uint16_t>(&a)) return *number == std::get<0>(b);
-  return cli::SameAsciiText(std::get<1>(a), std::get<1>(b));
+  return harness::SameAsciiText(std::get<1>(a), std::get<1>(b));
 }
 
 std::string AtOffset(std::size_t offset, const char* problem) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "harness/platform_constants.h"
-#include "platform/cli/ascii.h"
+#include "harness/ascii.h"
 #include "platform/emu/device_constants.h"
 #include "platform/emu/window_manager.h"
 
@@ -14,8 +14,8 @@ namespace emu {
 using namespace harness;
 
 std::optional<WindowKind> BuiltInClass(std::u16string_view name) {
-  if (cli::SameAsciiText(name, u"button")) return WindowKind::Button;
-  if (cli::SameAsciiText(name, u"static")) return WindowKind::Static;
+  if (harness::SameAsciiText(name, u"button")) return WindowKind::Button;
+  if (harness::SameAsciiText(name, u"static")) return WindowKind::Static;
   return std::nullopt;
 }
 
@@ -164,7 +164,7 @@ Hwnd WindowManager::findWindow(const Wchar* className, const Wchar* windowName) 
   for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
     Window* t = *it;
     if (!t->alive) continue;
-    if (className && !IsIntResource(className) && !cli::SameAsciiText(t->className, className)) {
+    if (className && !IsIntResource(className) && !harness::SameAsciiText(t->className, className)) {
       continue;
     }
     if (windowName && t->title != windowName) continue;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "platform/cli/reg_text.h"
+#include "platform/runlayer/reg_text.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/dialog_thunk.h"
 #include "platform/win32/handset_values.h"
@@ -75,7 +75,7 @@ std::u16string KeyPath(harness::Hkey key,
                        const Wchar* subKey) {
   std::u16string base;
   const auto value = reinterpret_cast<std::uintptr_t>(key);
-  for (const cli::RegRoot& root : cli::kRegRoots) {
+  for (const runlayer::RegRoot& root : runlayer::kRegRoots) {
     if (value == root.handle) base = root.longName;
   }
   for (const auto& [handle, path] : openKeys) {

@@ -107,10 +107,10 @@ std::size_t RunAllocations(const std::string& script, std::size_t* atLastKeyDown
         atReturn = g_newCalls;
         return result;
       },
-      [](const cli::RunTrace&) {
-        cli::ProgramInspection inspection;
+      [](const runlayer::RunTrace&) {
+        runlayer::ProgramInspection inspection;
         inspection.keys.resize(testState.keyTable.keyCount());
-        inspection.keysFor = [](const cli::RecordedKeyEvent& e, std::vector<int>& keys) {
+        inspection.keysFor = [](const runlayer::RecordedKeyEvent& e, std::vector<int>& keys) {
           keys.push_back(testState.keyTable.findKeyByVirtualKey(e.code, e.scan & 0xFF));
         };
         return inspection;

@@ -78,10 +78,10 @@ long RunAllocations(const std::string& script) {
         vantor1::g_pLineTestDialog = nullptr;
         return vantor1::RunLineTestProgram(instance);
       },
-      [](const cli::RunTrace&) {
-        cli::ProgramInspection inspection;
+      [](const runlayer::RunTrace&) {
+        runlayer::ProgramInspection inspection;
         inspection.keys.resize(vantor1::FILLED_SLOT_COUNT);
-        inspection.keysFor = [](const cli::RecordedKeyEvent& e, std::vector<int>& slots) {
+        inspection.keysFor = [](const runlayer::RecordedKeyEvent& e, std::vector<int>& slots) {
           for (int i = 0; e.code != 0 && i < vantor1::FILLED_SLOT_COUNT; ++i) {
             if (vantor1::kSlotDefinitions[i].vkCode == static_cast<std::int32_t>(e.code))
               slots.push_back(i);

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/cli/run_plan.h"
-#include "platform/cli/run_report.h"
+#include "platform/runlayer/run_report.h"
 
 namespace cli {
+
+using namespace runlayer;
 namespace {
 
 const CommandLineProgram kVantor{"vantor", true};

@@ -1,6 +1,6 @@
 // The key script's expect lines, checked against the emulator's run by the shared checks.
 
-#include "platform/cli/expectations.h"
+#include "platform/runlayer/expectations.h"
 
 #include "platform/emu/runner/runner.h"
 
@@ -15,18 +15,18 @@ std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
   } catch (const RegFileError&) {
     finalRegistry.reset();
   }
-  const cli::RunRecord record = ToRunRecord(outcome);
-  cli::FinishedRun run{record, outcome.log, {}};
+  const runlayer::RunRecord record = ToRunRecord(outcome);
+  runlayer::FinishedRun run{record, outcome.log, {}};
   if (finalRegistry) {
     run.finalValue = [&](const std::u16string& key,
-                         const std::u16string& name) -> cli::RegistryValueRead {
+                         const std::u16string& name) -> runlayer::RegistryValueRead {
       const std::optional<RegistryValue> value = finalRegistry->get(key, name);
       if (!value) return std::nullopt;
       if (const auto* dword = std::get_if<std::uint32_t>(&*value)) return *dword;
       return std::get<std::u16string>(*value);
     };
   }
-  return cli::CheckEachExpectation(script, run);
+  return runlayer::CheckEachExpectation(script, run);
 }
 
 std::vector<std::string> CheckExpectations(const KeyScript& script, const RunOutcome& outcome) {

@@ -11,7 +11,7 @@
 
 #include "harness/registry_protocol.h"
 #include "harness/wide_text.h"
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 #include "platform/emu/runner/runner.h"
 
 namespace emu {
@@ -30,8 +30,8 @@ std::string Join(const std::vector<std::string>& parts, const char* separator) {
   return out;
 }
 
-Check KeyCheck(const cli::RecordedKey& k, bool runPassed) {
-  Check check{cli::KeyTitle(k), "", ""};
+Check KeyCheck(const runlayer::RecordedKey& k, bool runPassed) {
+  Check check{runlayer::KeyTitle(k), "", ""};
   std::vector<std::string> problems;
   const bool counted = k.count ? *k.count != 0 : k.pressed.value_or(false);
   // The line test passes with some of its slots unused: an unpressed slot fails only a run
@@ -139,7 +139,7 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
     }
   } else {
     if (outcome.diagnostics) {
-      for (const cli::RecordedKey& k : outcome.diagnostics->keys) {
+      for (const runlayer::RecordedKey& k : outcome.diagnostics->keys) {
         checks.push_back(KeyCheck(k, outcome.diagnostics->passed));
       }
     }

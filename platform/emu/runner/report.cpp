@@ -1,13 +1,13 @@
 // The emulator's run as the shared report's record.
 
-#include "platform/cli/run_report.h"
+#include "platform/runlayer/run_report.h"
 #include "platform/emu/runner/runner.h"
 
 namespace emu {
 
-cli::RunRecord ToRunRecord(const RunOutcome& outcome) {
+runlayer::RunRecord ToRunRecord(const RunOutcome& outcome) {
   const DeviceRecord& r = outcome.record;
-  cli::RunRecord record;
+  runlayer::RunRecord record;
   record.exited = outcome.result.exited;
   record.exitCode = outcome.result.exitCode;
   record.stopped = outcome.stopped;
@@ -23,7 +23,7 @@ cli::RunRecord ToRunRecord(const RunOutcome& outcome) {
   record.shellSwitch = r.shellSwitch;
   record.systemSwitch = r.systemSwitch;
   for (const RegistryWrite& w : r.registryWrites) {
-    cli::RecordedWrite write{w.tick, w.key, w.name, {}};
+    runlayer::RecordedWrite write{w.tick, w.key, w.name, {}};
     if (const auto* dword = std::get_if<std::uint32_t>(&w.value)) {
       write.value = *dword;
     } else {
@@ -36,8 +36,8 @@ cli::RunRecord ToRunRecord(const RunOutcome& outcome) {
   return record;
 }
 
-std::vector<cli::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventRecord> events) {
-  std::vector<cli::RecordedKeyEvent> recorded;
+std::vector<runlayer::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventRecord> events) {
+  std::vector<runlayer::RecordedKeyEvent> recorded;
   recorded.reserve(events.size());
   for (const KeyEventRecord& e : events) {
     recorded.push_back({e.tick, e.vk, e.scan, e.down, e.consumed});
@@ -45,14 +45,14 @@ std::vector<cli::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventR
   return recorded;
 }
 
-std::vector<cli::RecordedMessageBox> ToRecordedMessageBoxes(
+std::vector<runlayer::RecordedMessageBox> ToRecordedMessageBoxes(
     std::span<const MessageBoxRecord> boxes) {
-  std::vector<cli::RecordedMessageBox> recorded;
+  std::vector<runlayer::RecordedMessageBox> recorded;
   recorded.reserve(boxes.size());
   for (const MessageBoxRecord& m : boxes) recorded.push_back({m.tick, m.caption, m.text, m.answer});
   return recorded;
 }
 
-std::string ReportJson(const RunOutcome& outcome) { return cli::ReportJson(ToRunRecord(outcome)); }
+std::string ReportJson(const RunOutcome& outcome) { return runlayer::ReportJson(ToRunRecord(outcome)); }
 
 }  // namespace emu

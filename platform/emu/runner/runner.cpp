@@ -169,11 +169,11 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   outcome.screen = device.screen();
   outcome.registryText = registry.toRegText();
   if (program.inspect) {
-    const std::vector<cli::RecordedMessageBox> boxes =
+    const std::vector<runlayer::RecordedMessageBox> boxes =
         ToRecordedMessageBoxes(outcome.record.messageBoxes);
-    const std::vector<cli::RecordedKeyEvent> events = ToRecordedKeyEvents(outcome.record.keyEvents);
+    const std::vector<runlayer::RecordedKeyEvent> events = ToRecordedKeyEvents(outcome.record.keyEvents);
     outcome.diagnostics =
-        cli::Diagnose(program.inspect({outcome.log, boxes}), events, plan.chatterMs);
+        runlayer::Diagnose(program.inspect({outcome.log, boxes}), events, plan.chatterMs);
   }
   return outcome;
 }

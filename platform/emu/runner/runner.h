@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "harness/platform_types.h"
-#include "platform/cli/ascii.h"
-#include "platform/cli/diagnostics.h"
-#include "platform/cli/expectations.h"
-#include "platform/cli/key_script.h"
+#include "harness/ascii.h"
+#include "platform/runlayer/diagnostics.h"
+#include "platform/runlayer/expectations.h"
+#include "platform/runlayer/key_script.h"
 #include "platform/cli/run_plan.h"
-#include "platform/cli/run_report.h"
-#include "platform/cli/usage_error.h"
+#include "platform/runlayer/run_report.h"
+#include "platform/runlayer/usage_error.h"
 #include "platform/emu/device.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/runner/script_input.h"
@@ -43,25 +43,25 @@ struct ProgramSpec {
   std::function<int(harness::Hinstance instance, const std::u16string& commandLine)> entry;
   // The program's final key table, read once the run is over (never during it), given the
   // debug output and the message boxes; empty for a program without one.
-  std::function<cli::ProgramInspection(const cli::RunTrace& trace)> inspect;
+  std::function<runlayer::ProgramInspection(const runlayer::RunTrace& trace)> inspect;
 };
 
 // The whole executable: returns the process's exit status.
 int RunnerMain(int argc, char** argv, const ProgramSpec& program);
 
 // The shared command line's names, as the emulator's runner uses them.
-using cli::ActionKind;
-using cli::Expectation;
-using cli::ExpectedValue;
-using cli::ExpectKind;
+using runlayer::ActionKind;
+using runlayer::Expectation;
+using runlayer::ExpectedValue;
+using runlayer::ExpectKind;
 using cli::kExitExpectation;
 using cli::kExitStopped;
 using cli::kExitUsage;
-using cli::KeyScript;
+using runlayer::KeyScript;
 using cli::kRegistryWaitMs;
-using cli::ParseKeyScript;
-using cli::ScriptAction;
-using cli::UsageError;
+using runlayer::ParseKeyScript;
+using runlayer::ScriptAction;
+using runlayer::UsageError;
 
 // The shared plan, with the window's keymap read (--keymap).
 struct RunPlan : cli::RunPlan {
@@ -88,14 +88,14 @@ struct RunOutcome {
   Bitmap screen;
   std::string registryText;  // the registry at the end, as .reg text
   // The program's keys joined with the key events; empty for a program without an inspector.
-  std::optional<cli::RecordedKeys> diagnostics;
+  std::optional<runlayer::RecordedKeys> diagnostics;
   std::string recording;  // the key script of a window session (--record)
   // Why the outside world stopped the run ("stopped by SIGTERM", the window's display gone);
   // empty when it did not. Such a run ends with status 3 whatever its expect lines say.
   std::string interruption;
   // The script's expect lines checked once (CheckEachExpectation), for the JUnit file and the
   // exit status alike; empty until then.
-  std::optional<std::vector<cli::ExpectationResult>> expectationResults;
+  std::optional<std::vector<runlayer::ExpectationResult>> expectationResults;
 };
 
 // The front end of a run by name: "script" (the key script on the virtual clock) or "window"
@@ -123,16 +123,16 @@ std::string SummaryText(const RunPlan& plan, const RunOutcome& outcome);
 // script's line ("keys.txt:12: expect passed: ..."); empty when all hold.
 std::vector<std::string> CheckExpectations(const KeyScript& script, const RunOutcome& outcome);
 // Each expect line with why it does not hold (empty when it does), in script order.
-using cli::ExpectationResult;
+using runlayer::ExpectationResult;
 std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const RunOutcome& outcome);
 // Registry key paths and value names are equal without regard to ASCII case.
-using cli::SameAsciiText;
+using harness::SameAsciiText;
 // The run as the shared report and checks see it.
-cli::RunRecord ToRunRecord(const RunOutcome& outcome);
+runlayer::RunRecord ToRunRecord(const RunOutcome& outcome);
 // The device's records in the shared report's terms.
-std::vector<cli::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventRecord> events);
-std::vector<cli::RecordedMessageBox> ToRecordedMessageBoxes(
+std::vector<runlayer::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventRecord> events);
+std::vector<runlayer::RecordedMessageBox> ToRecordedMessageBoxes(
     std::span<const MessageBoxRecord> boxes);
 
 // Writes the log file (when --log was given), the report, the JUnit file and the final

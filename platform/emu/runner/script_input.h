@@ -6,16 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/cli/key_script.h"
+#include "platform/runlayer/key_script.h"
 #include "platform/emu/device.h"
 #include "platform/emu/front_end.h"
 #include "platform/emu/window/recorder.h"
 
 namespace emu {
 
-using cli::ActionKind;
-using cli::KeyScript;
-using cli::ScriptAction;
+using runlayer::ActionKind;
+using runlayer::KeyScript;
+using runlayer::ScriptAction;
 
 // The "script" front end: plays a script into the emulator on the virtual clock, one step per
 // pump: a press is three steps (down, the hold, up). A step that cannot be carried out (an

@@ -11,7 +11,7 @@ std::string SummaryText(const RunPlan& plan, const RunOutcome& outcome) {
                          ? "stopped at --until-ms"
                          : "exit code " + std::to_string(outcome.result.exitCode.value_or(0));
   out += "  exit:          " + exit + "\n";
-  const std::optional<cli::RecordedKeys>& d = outcome.diagnostics;
+  const std::optional<runlayer::RecordedKeys>& d = outcome.diagnostics;
   if (!d) return out;
   out += std::string("  result:        ") + (d->passed ? "PASSED" : "NOT PASSED") + "\n";
   out += "  time to pass:  " +
@@ -26,8 +26,8 @@ std::string SummaryText(const RunPlan& plan, const RunOutcome& outcome) {
   if (!d->doublePressed.empty()) out += "  at count 2:    " + list(d->doublePressed) + "\n";
   std::vector<std::string> chattering;
   std::vector<std::string> held;
-  for (const cli::RecordedKey& k : d->keys) {
-    const cli::RecordedKey::Events& e = k.events.value_or(cli::RecordedKey::Events{});
+  for (const runlayer::RecordedKey& k : d->keys) {
+    const runlayer::RecordedKey::Events& e = k.events.value_or(runlayer::RecordedKey::Events{});
     if (e.chatter > 0) chattering.push_back(k.name + " x" + std::to_string(e.chatter));
     if (e.held) held.push_back(k.name);
   }

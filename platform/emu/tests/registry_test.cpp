@@ -16,11 +16,11 @@
 
 namespace emu {
 
-using cli::kRegBinary;
-using cli::kRegDword;
-using cli::kRegExpandString;
-using cli::kRegMultiString;
-using cli::kRegString;
+using runlayer::kRegBinary;
+using runlayer::kRegDword;
+using runlayer::kRegExpandString;
+using runlayer::kRegMultiString;
+using runlayer::kRegString;
 namespace {
 
 namespace fs = std::filesystem;

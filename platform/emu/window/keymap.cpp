@@ -1,16 +1,16 @@
 #include "platform/emu/window/keymap.h"
 
 #include "harness/wide_text.h"
-#include "platform/cli/key_script.h"
-#include "platform/cli/quote.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/quote.h"
 #include "platform/emu/runner/runner.h"
 #include "platform/emu/runner/window_module.h"
 
 namespace emu {
 
-using cli::ParseNumber;
-using cli::ParseVirtualKey;
-using cli::QuoteForMessage;
+using runlayer::ParseNumber;
+using runlayer::ParseVirtualKey;
+using runlayer::QuoteForMessage;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "harness/wide_text.h"
-#include "platform/cli/reg_text.h"
+#include "platform/runlayer/reg_text.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/runner/runner.h"
 
@@ -81,7 +81,7 @@ void AppendKey(std::u16string& out, HKEY root, const std::u16string& rootName,
     return;
   }
   out += u"[" + rootName + u"\\" + path + u"]\r\n";
-  std::vector<std::pair<std::u16string, cli::RegistryData>> values;
+  std::vector<std::pair<std::u16string, runlayer::RegistryData>> values;
   std::vector<std::u16string> subkeys;
   DWORD maxName = 0, maxData = 0, maxSubkey = 0;
   ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxSubkey, nullptr, nullptr,
@@ -95,7 +95,7 @@ void AppendKey(std::u16string& out, HKEY root, const std::u16string& rootName,
       break;
     }
     values.emplace_back(name.substr(0, nameLength),
-                        cli::RegistryData{type, {data.begin(), data.begin() + dataSize}});
+                        runlayer::RegistryData{type, {data.begin(), data.begin() + dataSize}});
   }
   if (withSubkeys) {
     std::u16string subkey(maxSubkey + 1, u'\0');
@@ -110,13 +110,13 @@ void AppendKey(std::u16string& out, HKEY root, const std::u16string& rootName,
   }
   ::RegCloseKey(key);
   const auto byName = [](const auto& a, const auto& b) {
-    return cli::FoldRegName(a) < cli::FoldRegName(b);
+    return runlayer::FoldRegName(a) < runlayer::FoldRegName(b);
   };
   std::sort(values.begin(), values.end(),
             [&](const auto& a, const auto& b) { return byName(a.first, b.first); });
   std::sort(subkeys.begin(), subkeys.end(), byName);
   for (const auto& [valueName, valueData] : values) {
-    cli::AppendRegValueLine(out, valueName, valueData);
+    runlayer::AppendRegValueLine(out, valueName, valueData);
   }
   out += u"\r\n";
   for (const std::u16string& s : subkeys) AppendKey(out, root, rootName, path + u"\\" + s, true);
@@ -194,8 +194,8 @@ bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::s
 }
 
 harness::Hkey RootKeyNamed(std::u16string_view name) {
-  const std::u16string_view canonical = cli::CanonicalRootName(name);
-  for (const cli::RegRoot& root : cli::kRegRoots) {
+  const std::u16string_view canonical = runlayer::CanonicalRootName(name);
+  for (const runlayer::RegRoot& root : runlayer::kRegRoots) {
     if (canonical == root.longName)
       return reinterpret_cast<harness::Hkey>(std::uintptr_t{root.handle});
   }
@@ -203,7 +203,7 @@ harness::Hkey RootKeyNamed(std::u16string_view name) {
 }
 
 void ApplyRegText(const std::string& bytes, const std::string& file) {
-  for (const cli::RegSection& section : cli::ParseRegText(bytes, file)) {
+  for (const runlayer::RegSection& section : runlayer::ParseRegText(bytes, file)) {
     const HKEY root = ToDesktopKey(RootKeyNamed(section.key[0]));
     const std::u16string path = JoinKey(section.key, 1);
     const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
@@ -219,7 +219,7 @@ void ApplyRegText(const std::string& bytes, const std::string& file) {
     LONG status =
         ::RegCreateKeyExW(root, wide, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS) throw Refused(file, section.line, "to create the key", status);
-    for (const cli::RegValueLine& value : section.values) {
+    for (const runlayer::RegValueLine& value : section.values) {
       const auto* name = reinterpret_cast<const wchar_t*>(value.name.c_str());
       if (value.remove) {
         status = ::RegDeleteValueW(key, name);

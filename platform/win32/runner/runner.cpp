@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "harness/wide_text.h"
-#include "platform/cli/expectations.h"
-#include "platform/cli/reg_text.h"
-#include "platform/cli/run_report.h"
+#include "platform/runlayer/expectations.h"
+#include "platform/runlayer/reg_text.h"
+#include "platform/runlayer/run_report.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/hook_shims.h"
 #include "platform/win32/input_injection.h"
@@ -142,9 +142,9 @@ std::pair<std::u16string, std::u16string> WindowNames(HWND window) {
   return {className, std::u16string(reinterpret_cast<const char16_t*>(title))};
 }
 
-cli::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode) {
+runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode) {
   const HandsetRecord r = run.backend->recordSnapshot();
-  cli::RunRecord record;
+  runlayer::RunRecord record;
   record.exited = !stopped;
   record.exitCode = exitCode;
   record.stopped = stopped;
@@ -168,15 +168,15 @@ cli::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode)
         {m.tick, m.caption, m.text, m.answer != 0 ? std::optional<int>(m.answer) : std::nullopt});
   }
   if (run.program->inspect) {
-    const std::vector<cli::RecordedKeyEvent> events = RecordedKeyEvents();
-    record.keys = cli::Diagnose(run.program->inspect({run.log, record.messageBoxes}), events,
+    const std::vector<runlayer::RecordedKeyEvent> events = RecordedKeyEvents();
+    record.keys = runlayer::Diagnose(run.program->inspect({run.log, record.messageBoxes}), events,
                                 run.plan.chatterMs);
   }
   return record;
 }
 
 // A value of the desktop's registry at the end, for the script's expect lines.
-cli::RegistryValueRead FinalValue(const std::u16string& key, const std::u16string& name) {
+runlayer::RegistryValueRead FinalValue(const std::u16string& key, const std::u16string& name) {
   const std::size_t slash = key.find(u'\\');
   const harness::Hkey handsetRoot = RootKeyNamed(std::u16string_view(key).substr(0, slash));
   if (handsetRoot == nullptr) return std::nullopt;
@@ -216,7 +216,7 @@ cli::RegistryValueRead FinalValue(const std::u16string& key, const std::u16strin
 int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
   const cli::RunPlan& plan = run.plan;
   const std::string self = run.program->name;
-  const cli::RunRecord record = Record(run, stopped, exitCode);
+  const runlayer::RunRecord record = Record(run, stopped, exitCode);
   std::string problem;
   const auto write = [&](const std::string& file, const std::string& bytes) {
     if (ReplaceOutputFile(file, bytes, &problem)) return true;
@@ -224,7 +224,7 @@ int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
     return false;
   };
   if (!plan.logFile.empty() && !write(plan.logFile, run.log)) return kExitUsage;
-  if (!plan.reportFile.empty() && !write(plan.reportFile, cli::ReportJson(record))) {
+  if (!plan.reportFile.empty() && !write(plan.reportFile, runlayer::ReportJson(record))) {
     return kExitUsage;
   }
   if (!plan.registryFile.empty() && !write(plan.registryFile, ExportProgramKeys())) {
@@ -240,7 +240,7 @@ int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
   // A script that says what to expect decides the status: 0 when it all held, 1 when not.
   if (!plan.script.expectations.empty()) {
     const std::vector<std::string> failures =
-        cli::CheckExpectations(plan.script, {record, run.log, &FinalValue});
+        runlayer::CheckExpectations(plan.script, {record, run.log, &FinalValue});
     for (const std::string& f : failures) std::fprintf(stderr, "%s\n", f.c_str());
     std::fflush(stderr);
     return failures.empty() ? 0 : cli::kExitExpectation;
@@ -260,7 +260,7 @@ class Player {
     // Actions start once the program waits for input, as on the handset.
     if (!waitFor([&] { return run_.backend->programWaiting(); }, INFINITE)) return;
     Clock::time_point due = Clock::now();
-    for (const cli::ScriptAction& a : run_.plan.script.actions) {
+    for (const runlayer::ScriptAction& a : run_.plan.script.actions) {
       if (!perform(a, due)) return;
     }
     // --until-ms after the last action (with a script 5000 unless given); without a script only
@@ -300,7 +300,7 @@ class Player {
     return ::WaitForSingleObject(run_.ended, 0) != WAIT_OBJECT_0;
   }
 
-  bool key(const cli::ScriptAction& a, bool up) {
+  bool key(const runlayer::ScriptAction& a, bool up) {
     KeyStroke stroke;
     stroke.vk = a.vk;
     stroke.scan = a.scan;
@@ -310,23 +310,23 @@ class Player {
   }
 
   // Carries out one action; false when the run is over (the program ended, or a line failed).
-  bool perform(const cli::ScriptAction& a, Clock::time_point& due) {
+  bool perform(const runlayer::ScriptAction& a, Clock::time_point& due) {
     const std::string where = run_.plan.script.file + ":" + std::to_string(a.line) + ": ";
     switch (a.kind) {
-      case cli::ActionKind::Wait:
+      case runlayer::ActionKind::Wait:
         due += std::chrono::milliseconds(a.ms);
         return sleepUntil(due);
-      case cli::ActionKind::Down:
-      case cli::ActionKind::Up:
-        if (!key(a, a.kind == cli::ActionKind::Up)) return fail(where + "the key was not taken");
+      case runlayer::ActionKind::Down:
+      case runlayer::ActionKind::Up:
+        if (!key(a, a.kind == runlayer::ActionKind::Up)) return fail(where + "the key was not taken");
         break;
-      case cli::ActionKind::Press:
+      case runlayer::ActionKind::Press:
         if (!key(a, false)) return fail(where + "the key was not taken");
         due += std::chrono::milliseconds(a.ms);
         if (!sleepUntil(due)) return false;
         if (!key(a, true)) return fail(where + "the key was not taken");
         break;
-      case cli::ActionKind::Tap: {
+      case runlayer::ActionKind::Tap: {
         const HWND window = ProgramWindow(run_);
         // The handset's screen is the desktop's top left corner, where the program puts itself.
         POINT point{a.x, a.y};
@@ -336,12 +336,12 @@ class Player {
         }
         break;
       }
-      case cli::ActionKind::ActivateOther:
+      case runlayer::ActionKind::ActivateOther:
         if (ActivateOtherWindow() == nullptr) {
           return fail(where + "activate-other: the window could not be made");
         }
         break;
-      case cli::ActionKind::Repaint:
+      case runlayer::ActionKind::Repaint:
         ::EnumThreadWindows(
             run_.programThread,
             [](HWND window, LPARAM) -> BOOL {
@@ -351,7 +351,7 @@ class Player {
             },
             0);
         break;
-      case cli::ActionKind::Screenshot: {
+      case runlayer::ActionKind::Screenshot: {
         // What the program has drawn once it waits again.
         if (!waitFor([&] { return run_.backend->programWaiting(); }, kSettleMs)) {
           if (::WaitForSingleObject(run_.ended, 0) == WAIT_OBJECT_0) return false;
@@ -363,7 +363,7 @@ class Player {
         }
         break;
       }
-      case cli::ActionKind::Answer: {
+      case runlayer::ActionKind::Answer: {
         if (!waitFor([&] { return run_.backend->shownMessageBox() != nullptr; }, kSettleMs)) {
           if (::WaitForSingleObject(run_.ended, 0) == WAIT_OBJECT_0) return false;
           return fail(where + "answer: no message box is shown");

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "harness/platform_types.h"
-#include "platform/cli/diagnostics.h"
+#include "platform/runlayer/diagnostics.h"
 #include "platform/cli/run_plan.h"
-#include "platform/cli/run_report.h"
+#include "platform/runlayer/run_report.h"
 
 namespace win32 {
 
@@ -23,12 +23,12 @@ struct ProgramSpec {
   std::function<int(harness::Hinstance instance, const std::u16string& commandLine)> entry;
   // The program's key table as it stands (read once the program has returned, or while it waits
   // when the run is stopped), with the verdict; empty for a program without one.
-  std::function<cli::ProgramInspection(const cli::RunTrace& trace)> inspect;
+  std::function<runlayer::ProgramInspection(const runlayer::RunTrace& trace)> inspect;
 };
 
 using cli::kExitStopped;
 using cli::kExitUsage;
-using cli::UsageError;
+using runlayer::UsageError;
 
 // args are the arguments after the executable's name. Reads and checks every input, checks
 // every output; throws UsageError.

@@ -147,7 +147,7 @@ TEST_F(BackendTest, KeyEventsAreRecordedOnceThroughSeveralHooks) {
   UnhookWindowsHookExShim(inner);
   ::keybd_event(232, 0x12, 0, 0);  // no hook of the program's: not its event
   Pump();
-  const std::vector<cli::RecordedKeyEvent> events = RecordedKeyEvents();
+  const std::vector<runlayer::RecordedKeyEvent> events = RecordedKeyEvents();
   RecordKeyEvents({}, 0);
   ASSERT_EQ(events.size(), 3u);
   for (std::size_t i = 0; i < events.size(); ++i) {

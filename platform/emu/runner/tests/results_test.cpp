@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/cli/tests/three_keys.h"
+#include "platform/runlayer/tests/three_keys.h"
 #include "platform/emu/runner/runner.h"
 
 namespace emu {
 namespace {
 
-using cli::test_support::ThreeKeys;
+using runlayer::test_support::ThreeKeys;
 
 KeyEventRecord Down(std::uint32_t tick, char key) { return {tick, std::uint32_t(key), 0, true}; }
 KeyEventRecord Up(std::uint32_t tick, char key) { return {tick, std::uint32_t(key), 0, false}; }
@@ -31,7 +31,7 @@ RunOutcome ThreeKeyRun() {
       {100900, u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Plenwick", u"SimpleTest", 2u},
       {100900, u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest", u"Vantor", 0u}};
   outcome.diagnostics =
-      cli::Diagnose(ThreeKeys({2, 0, 1}), ToRecordedKeyEvents(outcome.record.keyEvents), 130);
+      runlayer::Diagnose(ThreeKeys({2, 0, 1}), ToRecordedKeyEvents(outcome.record.keyEvents), 130);
   outcome.registryText =
       "Windows Registry Editor Version 5.00\r\n\r\n"
       "[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest]\r\n\"Vantor\"=dword:00000000\r\n";
@@ -161,9 +161,9 @@ TEST(JunitTest, HarnessFlagsAndExit) {
 
 TEST(JunitTest, UnpressedSlotsFailOnlyARunThatDidNotPass) {
   for (const bool passed : {true, false}) {
-    cli::ProgramInspection slots;
+    runlayer::ProgramInspection slots;
     for (int i = 0; i < 2; ++i) {
-      cli::RecordedKey key;
+      runlayer::RecordedKey key;
       key.name = std::to_string(i);
       key.slot = i;
       key.code = 0x41 + i;
@@ -173,7 +173,7 @@ TEST(JunitTest, UnpressedSlotsFailOnlyARunThatDidNotPass) {
     slots.passed = passed;
     RunOutcome outcome;
     outcome.program = "vantor1";
-    outcome.diagnostics = cli::Diagnose(slots, {}, 130);
+    outcome.diagnostics = runlayer::Diagnose(slots, {}, 130);
     const ParsedSuite s = ParseJunit(JunitXml(RunPlan{}, outcome));
     EXPECT_EQ(s.failed.count("slot 1 (0x42)"), passed ? 0u : 1u);
     EXPECT_EQ(s.failed.count("slot 0 (0x41)"), 0u);

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cli/key_script.h"
+#include "platform/runlayer/key_script.h"
 #include "platform/emu/device.h"
 
 namespace emu {
 
-using cli::ActionKind;
-using cli::KeyScript;
-using cli::ParseKeyScript;
-using cli::ScriptAction;
+using runlayer::ActionKind;
+using runlayer::KeyScript;
+using runlayer::ParseKeyScript;
+using runlayer::ScriptAction;
 
 namespace {
 

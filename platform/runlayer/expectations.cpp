@@ -1,6 +1,6 @@
 // The key script's expect lines, checked against a finished run.
 
-#include "platform/cli/expectations.h"
+#include "platform/runlayer/expectations.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "harness/ascii.h"
 #include "harness/wide_text.h"
-#include "platform/cli/ascii.h"
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 
-namespace cli {
+namespace runlayer {
 
 namespace {
 
@@ -40,7 +40,7 @@ bool SameValue(const ExpectedValue& expected, const Value& value) {
 // A key as the script writes it: the harness flag's own key name when it is one.
 std::string KeyText(const std::u16string& key) {
   constexpr std::u16string_view kFlags = u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\";
-  if (key.size() > kFlags.size() && SameAsciiText(key.substr(0, kFlags.size()), kFlags) &&
+  if (key.size() > kFlags.size() && harness::SameAsciiText(key.substr(0, kFlags.size()), kFlags) &&
       key.find(u'\\', kFlags.size()) == std::u16string::npos) {
     return harness::Utf16ToUtf8(key.substr(kFlags.size()));
   }
@@ -172,8 +172,9 @@ std::string Problem(const Expectation& e, const FinishedRun& run, std::string& w
       for (std::size_t i = 0; i < std::max(got.size(), e.writes.size()); ++i) {
         const bool have = i < got.size();
         const bool want = i < e.writes.size();
-        if (have && want && SameAsciiText(got[i].key, e.writes[i].key) &&
-            SameAsciiText(got[i].name, e.writes[i].name) && SameValue(e.writes[i], got[i].value)) {
+        if (have && want && harness::SameAsciiText(got[i].key, e.writes[i].key) &&
+            harness::SameAsciiText(got[i].name, e.writes[i].name) &&
+            SameValue(e.writes[i], got[i].value)) {
           continue;
         }
         const std::string n = "write " + std::to_string(i + 1) + ": ";
@@ -234,4 +235,4 @@ std::vector<std::string> CheckExpectations(const KeyScript& script, const Finish
   return failures;
 }
 
-}  // namespace cli
+}  // namespace runlayer

@@ -1,8 +1,8 @@
-#include "platform/cli/diagnostics.h"
+#include "platform/runlayer/diagnostics.h"
 
 #include <cstdio>
 
-namespace cli {
+namespace runlayer {
 
 std::string KeyTitle(const RecordedKey& key) {
   char code[16];
@@ -54,4 +54,4 @@ RecordedKeys Diagnose(const ProgramInspection& inspection, std::span<const Recor
   return d;
 }
 
-}  // namespace cli
+}  // namespace runlayer

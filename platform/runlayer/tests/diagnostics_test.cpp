@@ -1,14 +1,14 @@
 // The join of a run's key events with the program's keys, as every backend reports it.
 
-#include "platform/cli/diagnostics.h"
-#include "platform/cli/tests/three_keys.h"
+#include "platform/runlayer/diagnostics.h"
+#include "platform/runlayer/tests/three_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace runlayer {
 namespace {
 
 using test_support::ThreeKeys;
@@ -118,4 +118,4 @@ TEST(DiagnosticsTest, TheChatterWindowIsTheOption) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace runlayer

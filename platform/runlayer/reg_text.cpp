@@ -1,13 +1,13 @@
-#include "platform/cli/reg_text.h"
+#include "platform/runlayer/reg_text.h"
 
-#include "platform/cli/ascii.h"
+#include "harness/ascii.h"
 
 #include <utility>
 
 #include "harness/wide_text.h"
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 
-namespace cli {
+namespace runlayer {
 
 namespace {
 
@@ -342,13 +342,14 @@ RegFileError::RegFileError(std::string file, int line, std::string problem)
 
 std::u16string FoldRegName(std::u16string_view name) {
   std::u16string out(name);
-  for (char16_t& c : out) c = FoldAscii(c);
+  for (char16_t& c : out) c = harness::FoldAscii(c);
   return out;
 }
 
 std::u16string_view CanonicalRootName(std::u16string_view name) {
   for (const RegRoot& root : kRegRoots) {
-    if (SameAsciiText(name, root.longName) || SameAsciiText(name, root.shortName)) {
+    if (harness::SameAsciiText(name, root.longName) ||
+        harness::SameAsciiText(name, root.shortName)) {
       return root.longName;
     }
   }
@@ -505,4 +506,4 @@ void AppendRegValueLine(std::u16string& out, const std::u16string& name, const R
   out += u"\r\n";
 }
 
-}  // namespace cli
+}  // namespace runlayer

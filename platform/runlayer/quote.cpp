@@ -1,8 +1,8 @@
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 
 #include <cstdio>
 
-namespace cli {
+namespace runlayer {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string QuoteForMessage(std::string_view text, std::size_t maxChars) {
   return out;
 }
 
-}  // namespace cli
+}  // namespace runlayer

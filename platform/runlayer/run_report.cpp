@@ -1,13 +1,13 @@
 // The JSON report, built with nlohmann::json (structure and escaping are the library's).
 
-#include "platform/cli/run_report.h"
+#include "platform/runlayer/run_report.h"
 
 #include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "harness/wide_text.h"
 
-namespace cli {
+namespace runlayer {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string ReportJson(const RunRecord& r) {
   return out + "}\n";
 }
 
-}  // namespace cli
+}  // namespace runlayer

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace harness {
 
 constexpr char16_t FoldAscii(char16_t c) {
   return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
@@ -20,4 +20,4 @@ constexpr bool SameAsciiText(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-}  // namespace cli
+}  // namespace harness

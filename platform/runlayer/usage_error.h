@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-namespace cli {
+namespace runlayer {
 
 // what() is the complete message ("keys.txt:7: unknown action ...").
 class UsageError : public std::runtime_error {
@@ -11,4 +11,4 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace cli
+}  // namespace runlayer

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "platform/cli/key_script.h"
-#include "platform/cli/run_report.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/run_report.h"
 
-namespace cli {
+namespace runlayer {
 
 using RegistryValueRead = std::optional<std::variant<std::uint32_t, std::u16string>>;
 
@@ -36,4 +36,4 @@ std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
 // The failures alone.
 std::vector<std::string> CheckExpectations(const KeyScript& script, const FinishedRun& run);
 
-}  // namespace cli
+}  // namespace runlayer

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace runlayer {
 
 enum class ActionKind { Wait, Down, Up, Press, Tap, ActivateOther, Repaint, Screenshot, Answer };
 
@@ -92,4 +92,4 @@ std::string VirtualKeyName(std::uint32_t vk);
 std::optional<std::uint64_t> ParseNumber(std::string_view word, std::uint64_t min,
                                          std::uint64_t max);
 
-}  // namespace cli
+}  // namespace runlayer

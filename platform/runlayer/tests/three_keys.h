@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cli/diagnostics.h"
+#include "platform/runlayer/diagnostics.h"
 
-namespace cli::test_support {
+namespace runlayer::test_support {
 
 // Three keys A, B, C found by their codes; counts as the program left them.
 inline ProgramInspection ThreeKeys(std::vector<std::uint32_t> counts, bool passed = false,
@@ -36,4 +36,4 @@ inline ProgramInspection ThreeKeys(std::vector<std::uint32_t> counts, bool passe
   return inspection;
 }
 
-}  // namespace cli::test_support
+}  // namespace runlayer::test_support

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cli/run_report.h"
+#include "platform/runlayer/run_report.h"
 
-namespace cli {
+namespace runlayer {
 
 // What a program's inspector reports after the run.
 struct ProgramInspection {
@@ -40,4 +40,4 @@ std::string KeyTitle(const RecordedKey& key);
 RecordedKeys Diagnose(const ProgramInspection& inspection, std::span<const RecordedKeyEvent> events,
                       std::uint32_t chatterMs);
 
-}  // namespace cli
+}  // namespace runlayer

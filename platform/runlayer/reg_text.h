@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace runlayer {
 
 // Value types as the platform numbers them (the ones the registry treats specially).
 inline constexpr std::uint32_t kRegString = 1;
@@ -105,4 +105,4 @@ bool WritableRegName(std::u16string_view name);
 // Data of a string value: the text's UTF-16LE units and a terminating null.
 RegistryData StringData(std::u16string_view text);
 
-}  // namespace cli
+}  // namespace runlayer

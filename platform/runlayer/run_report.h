@@ -12,7 +12,7 @@
 
 #include "harness/platform_types.h"
 
-namespace cli {
+namespace runlayer {
 
 struct RecordedWrite {
   std::uint32_t tick = 0;
@@ -95,4 +95,4 @@ struct RunRecord {
 // to parse.
 std::string ReportJson(const RunRecord& record);
 
-}  // namespace cli
+}  // namespace runlayer

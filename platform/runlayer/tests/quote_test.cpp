@@ -1,10 +1,10 @@
-#include "platform/cli/quote.h"
+#include "platform/runlayer/quote.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace cli {
+namespace runlayer {
 namespace {
 
 TEST(QuoteForMessageTest, ShortPrintableSingleLine) {
@@ -34,4 +34,4 @@ TEST(QuoteForMessageTest, ShortPrintableSingleLine) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace runlayer

@@ -1,14 +1,14 @@
-#include "platform/cli/key_script.h"
+#include "platform/runlayer/key_script.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
 #include "harness/wide_text.h"
-#include "platform/cli/quote.h"
-#include "platform/cli/usage_error.h"
+#include "platform/runlayer/quote.h"
+#include "platform/runlayer/usage_error.h"
 
-namespace cli {
+namespace runlayer {
 
 namespace {
 
@@ -372,4 +372,4 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
   return script;
 }
 
-}  // namespace cli
+}  // namespace runlayer

@@ -1,6 +1,6 @@
 // The expect log checks, found in one pass over the log for all of a script's texts: the same
 // answers as searching for each text on its own.
-#include "platform/cli/expectations.h"
+#include "platform/runlayer/expectations.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace runlayer {
 namespace {
 
 // Each expect log line of the script: held or not.
@@ -58,4 +58,4 @@ TEST(ExpectLogTest, EveryTextFoundAsASearchWouldFindIt) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace runlayer

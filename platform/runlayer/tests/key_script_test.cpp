@@ -1,5 +1,5 @@
 // The key-script language: actions, expect lines and the errors a bad line gives.
-#include "platform/cli/key_script.h"
+#include "platform/runlayer/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cli/usage_error.h"
+#include "platform/runlayer/usage_error.h"
 
-namespace cli {
+namespace runlayer {
 namespace {
 
 std::string KeyScriptError(std::string_view text) {
@@ -203,4 +203,4 @@ TEST(ExpectationsTest, BadLines) {
 }
 
 }  // namespace
-}  // namespace cli
+}  // namespace runlayer
