@@ -171,7 +171,8 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   if (program.inspect) {
     const std::vector<runlayer::RecordedMessageBox> boxes =
         ToRecordedMessageBoxes(outcome.record.messageBoxes);
-    const std::vector<runlayer::RecordedKeyEvent> events = ToRecordedKeyEvents(outcome.record.keyEvents);
+    const std::vector<runlayer::RecordedKeyEvent> events =
+        ToRecordedKeyEvents(outcome.record.keyEvents);
     outcome.diagnostics =
         runlayer::Diagnose(program.inspect({outcome.log, boxes}), events, plan.chatterMs);
   }
@@ -180,7 +181,17 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
 
 void WriteOutputs(const RunPlan& plan, const RunOutcome& outcome) {
   if (!plan.logFile.empty()) WriteFile(plan.logFile, outcome.log);
-  if (!plan.reportFile.empty()) WriteFile(plan.reportFile, ReportJson(outcome));
+  if (!plan.reportFile.empty()) {
+    // Written as it is made: a long run's key events would otherwise be held twice over.
+    std::string problem;
+    const runlayer::RunRecord record = ToRunRecord(outcome);
+    const auto content = [&](const std::function<void(std::string_view)>& write) {
+      runlayer::WriteReportJson(record, write);
+    };
+    if (!ReplaceFileWith(plan.reportFile, content, &problem)) {
+      throw std::runtime_error(plan.reportFile + ": " + problem);
+    }
+  }
   if (!plan.junitFile.empty()) WriteFile(plan.junitFile, JunitXml(plan, outcome));
   if (!plan.recordFile.empty()) WriteFile(plan.recordFile, outcome.recording);
   if (!plan.screenshotFile.empty()) {
