@@ -14,9 +14,9 @@
 # folder inside it, removed at the end. Figures on a 2-core machine shared with other work
 # (RelWithDebInfo; before = the code before these costs were made linear):
 #
-#   keymap 200k lines                      68 s      -> 0.36 s
-#   screenshots 40k lines, distinct/one    27 / 39 s -> 2.0 / 0.17 s (2 s: 40k files' stats)
-#   expect log 2000 x 10 MB, --junit       +12 s     -> +0.0 s over the same run without them
+#   keymap 200k lines                      68 s      -> 0.4-0.6 s
+#   screenshots 40k lines, distinct/one    27 / 39 s -> 1.9 / 0.05 s (1.9 s: 40k files' checks)
+#   expect log 2000 x 10 MB, --junit       +12 s     -> +0.0-0.5 s over the same run without
 #   report 1M presses, peak RSS            1.8 GB    -> 381 MB, as without --report (381 MB)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,10 +37,10 @@ measure() {  # NAME COMMAND...: wall time and peak RSS; the status is not the po
 
 python3 - <<'PY'
 with open("big.map", "w", encoding="utf-8") as f:
-    c = 0x4E00
-    for _ in range(200000):
-        f.write(f"{chr(c)} = 65\n")
-        c += 1
+    # Every key its own character (the window system names any one character's key).
+    keys = (chr(c) for c in range(0x4E00, 0x110000) if not 0xD800 <= c <= 0xDFFF)
+    for _, key in zip(range(200000), keys):
+        f.write(f"{key} = 65\n")
 with open("shots.keys", "w") as f:
     f.writelines(f"screenshot s{i}.png\n" for i in range(40000))
 with open("same.keys", "w") as f:
