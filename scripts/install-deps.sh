@@ -13,10 +13,18 @@ packages=(
   valgrind time
   libsdl2-dev xvfb xdotool
 )
+# The emulated ARM CPU that runs the handset executables (build/bin/handset), and the ARM
+# compiler that builds its test programs.
+packages+=(libunicorn-dev gcc-arm-none-eabi libnewlib-arm-none-eabi)
 # The Windows executables (scripts/build-win32.sh) and their tests under Wine.
 packages+=(
   g++-mingw-w64-x86-64-posix googletest
   wine wine64 xvfb xdotool
+)
+# The handset toolchain: the handset executables (scripts/build-handset.sh), ARMv5TE ELF code
+# converted to PE files by tools/pe_link.
+packages+=(
+  gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib
 )
 
 missing=()

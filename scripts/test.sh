@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build (GCC) and the sanitizer build (clang
-# with AddressSanitizer + UndefinedBehaviorSanitizer, including short libFuzzer runs).
+# with AddressSanitizer + UndefinedBehaviorSanitizer, including short libFuzzer runs), the Windows
+# build under Wine and the handset executables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,3 +24,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 echo "== Windows build under Wine (build-win32/)"
 scripts/build-win32.sh
 (cd build-win32 && WINEDEBUG=-all ctest --output-on-failure)
+
+echo "== handset executables (build-handset/)"
+scripts/build-handset.sh
+(cd build-handset && ctest --output-on-failure)

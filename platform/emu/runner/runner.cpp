@@ -266,6 +266,14 @@ int RunAndReport(int argc, char** argv, const ProgramSpec& program) {
     return kExitUsage;
   }
   if (plan.summary) std::cout << SummaryText(plan, outcome) << std::flush;
+  // A fault of the program's own code outranks what the script expected.
+  if (program.fault) {
+    const std::string fault = program.fault();
+    if (!fault.empty()) {
+      std::cerr << fault << "\n";
+      return cli::kExitGuestFault;
+    }
+  }
   // A run stopped from outside did not get as far as its expect lines were written for.
   if (!outcome.interruption.empty()) return kExitStopped;
   // A script that says what to expect decides the status: 0 when it all held, 1 when not.

@@ -1,10 +1,9 @@
 #include "platform/emu/window/keymap.h"
 
-#include "harness/wide_text.h"
-#include "platform/runlayer/key_script.h"
-#include "platform/runlayer/quote.h"
 #include "platform/emu/runner/runner.h"
 #include "platform/emu/runner/window_module.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/quote.h"
 
 namespace emu {
 
@@ -128,7 +127,7 @@ Keymap ParseKeymap(std::string_view text, const std::string& file) {
     // A NUL would cut the key's name short for the window system, and bytes that are not UTF-8
     // name no key: the line is refused rather than read as something else.
     if (raw.find('\0') != std::string_view::npos) fail("a NUL byte in the line");
-    if (harness::Utf16ToUtf8(harness::Utf8ToUtf16(raw)) != raw) fail("text that is not UTF-8");
+    if (runlayer::FirstBadUtf8Line(raw) != 0) fail("text that is not UTF-8");
     std::string_view line = Trim(raw);
     if (line.empty() || line.front() == '#') continue;
 
@@ -175,6 +174,19 @@ Keymap ParseKeymap(std::string_view text, const std::string& file) {
     map.bindings.push_back(std::move(b));
   }
   return map;
+}
+
+std::string KeymapText(const Keymap& map) {
+  // A first comment line: a name written first must not read as a byte-order mark. No blank
+  // after '#', so that a description starting with "= " cannot make a second " = ".
+  std::string text = "# PC key = handset key\n";
+  for (const KeyBinding& b : map.bindings) {
+    text += b.hostName + " = " + runlayer::VirtualKeyName(b.vk);
+    if (b.scan != 0) text += " scan=" + std::to_string(b.scan);
+    if (!b.description.empty()) text += " #" + b.description;
+    text += '\n';
+  }
+  return text;
 }
 
 std::string_view DefaultKeymapText() { return kDefaultKeymap; }
