@@ -123,6 +123,8 @@ void LineTestDialog::OnTimer(std::uintptr_t) {
   // The pass message is shown by one check at a time: checks that arrive while it is up (its
   // own loop dispatches them) are dropped. After an answer other than OK the next marking posts
   // a new check, which shows it again.
+  // 52 or more, not exactly 52: a key that marks two slots (Vol Up, Vol Dn, the navigation ring)
+  // can take the count from 51 to 53 before this check runs, and the test could then never pass.
   if (m_nPressedCount >= PASS_KEY_COUNT && !m_bPassMessageShown && !m_bFinished) {
     RemoveKeyHook();
     m_bPassMessageShown = true;

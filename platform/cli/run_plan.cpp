@@ -167,13 +167,15 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
         "all hold, 1 when one does not (flags are read from the desktop's registry).\n";
   } else {
     text +=
-        "Exit status: the program's exit code; 3 when stopped at --until-ms or the window was\n"
-        "closed; 2 for bad options, a bad key script, keymap or .reg file, an input or output\n"
-        "that cannot be used safely, no display for the window, or a registry file still in "
-        "use\n"
-        "by another run after " +
+        "Exit status: the program's exit code; 3 when stopped at --until-ms, by SIGTERM, SIGINT,\n"
+        "SIGHUP or SIGQUIT, or when the window was closed or its display went away (every\n"
+        "output written); 2 for bad options, a bad key script, keymap or .reg file, an input or\n"
+        "output that cannot be used safely, no display for the window, a registry file still\n"
+        "in use by another run after " +
         std::to_string(kRegistryWaitMs / 1000) +
-        " s. With expect lines in the key script: 0 when they all hold, 1 when one does not.\n";
+        " s, or standard output or error refusing what is\n"
+        "written. With expect lines in the key script: 0 when they all hold, 1 when one does\n"
+        "not (a run stopped from outside: 3).\n";
   }
   return text;
 }

@@ -15,12 +15,17 @@
 #include <string>
 
 #include "platform/emu/device.h"
+#include "platform/emu/stop_request.h"
 
 namespace emu {
 
 class FrontEnd : public InputSource {
  public:
-  bool next(Device& device) final { return pump(device, device.nextDue()); }
+  // A stop asked for by a signal ends the run at its next step.
+  bool next(Device& device) final {
+    if (StopSignal() != 0) throw RunStopped{};
+    return pump(device, device.nextDue());
+  }
 
   // One action on the emulator (a key event, a tap, time passing, ...): true; false when the
   // front end has nothing more to give. Throwing RunStopped ends the run as a stop.
@@ -31,6 +36,9 @@ class FrontEnd : public InputSource {
   virtual const std::string& error() const = 0;
   // The session written down as a key script, by a front end that records one.
   virtual const std::string* recording() const { return nullptr; }
+  // Why the outside world ended the run (the window's display went away), for the message of a
+  // stopped run; empty when it did not.
+  virtual std::string interruption() const { return {}; }
 };
 
 }  // namespace emu

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
 
 namespace emu {
 
@@ -129,7 +133,7 @@ void WriteAll(int fd, std::string_view bytes, std::string* problem, const std::s
 
 // Replaces target (no link) through its temporary file. With lockFd, the new file is locked
 // before it takes the target's name and replaces *lockFd as the held lock.
-bool ReplaceTarget(const std::string& target, std::string_view bytes, std::string* problem,
+bool ReplaceTarget(const std::string& target, const ContentWriter& content, std::string* problem,
                    int* lockFd) {
   struct stat old;
   const bool existed = ::lstat(target.c_str(), &old) == 0;
@@ -151,7 +155,9 @@ bool ReplaceTarget(const std::string& target, std::string_view bytes, std::strin
     return false;
   }
   problem->clear();
-  WriteAll(fd, bytes, problem, temporary);
+  content([&](std::string_view bytes) {
+    if (problem->empty()) WriteAll(fd, bytes, problem, temporary);
+  });
   if (problem->empty() && ::fsync(fd) != 0) *problem = "cannot write " + temporary + ": " + Error();
   if (problem->empty() && existed) {
     // The replacement keeps the old file's permissions and, where allowed, its owner.
@@ -247,8 +253,21 @@ std::string CheckRunFiles(const std::vector<RunFile>& outputs, const std::vector
   return runlayer::CheckRunFiles(PosixFiles(), outputs, inputs);
 }
 
+namespace {
+
+// The whole of bytes as content.
+ContentWriter Whole(std::string_view bytes) {
+  return [bytes](const std::function<void(std::string_view)>& write) { write(bytes); };
+}
+
+}  // namespace
+
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* problem) {
-  return ReplaceTarget(OutputTarget(path), bytes, problem, nullptr);
+  return ReplaceTarget(OutputTarget(path), Whole(bytes), problem, nullptr);
+}
+
+bool ReplaceFileWith(const std::string& path, const ContentWriter& content, std::string* problem) {
+  return ReplaceTarget(OutputTarget(path), content, problem, nullptr);
 }
 
 std::unique_ptr<LockedFile> LockedFile::Lock(const std::string& path, std::uint32_t waitMs,
@@ -317,7 +336,7 @@ std::optional<std::string> LockedFile::read(std::uint64_t maxBytes, std::string*
 }
 
 bool LockedFile::replace(std::string_view bytes, std::string* problem) {
-  return ReplaceTarget(target_, bytes, problem, &fd_);
+  return ReplaceTarget(target_, Whole(bytes), problem, &fd_);
 }
 
 }  // namespace emu

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ std::string OutputTarget(const std::string& path);
 // then renamed over the target, which keeps its permissions. Refuses a target that is not a
 // plain writable file. On failure returns false, sets *problem and leaves the target as it was.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* problem);
+
+// As ReplaceFile, with the bytes handed to `write` piece by piece by `content`, for an output
+// too large to be held whole as well as the record it is made from.
+using ContentWriter = std::function<void(const std::function<void(std::string_view)>& write)>;
+bool ReplaceFileWith(const std::string& path, const ContentWriter& content, std::string* problem);
 
 // An exclusive lock on a file for as long as this object lives; replace() keeps the lock on the
 // new file. Another process locking the same path waits for it.

@@ -3,7 +3,11 @@
 #include "platform/runlayer/expectations.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "harness/ascii.h"
 #include "harness/wide_text.h"
@@ -62,8 +66,75 @@ std::string HowItEnded(const RunRecord& r) {
   return r.stopped ? "stopped at --until-ms" : "exit " + std::to_string(r.exitCode.value_or(0));
 }
 
-// Why the expectation does not hold; empty when it does.
-std::string Problem(const Expectation& e, const FinishedRun& run, std::string& where) {
+// Which of the texts occur in the log, found in one pass over it (Aho-Corasick): the cost is
+// the log's length plus the texts', not their product, however many expect log lines a
+// scenario has.
+std::vector<bool> FoundInLog(std::string_view log, const std::vector<std::string_view>& texts) {
+  // The texts' trie: edges by (node, byte), each node's longest proper suffix that is also a
+  // node (fail), the node where each text ends.
+  std::unordered_map<std::uint64_t, std::uint32_t> edges;
+  const auto edge = [&](std::uint32_t node, unsigned char byte) -> std::optional<std::uint32_t> {
+    const auto it = edges.find(std::uint64_t{node} << 8 | byte);
+    if (it == edges.end()) return std::nullopt;
+    return it->second;
+  };
+  std::vector<std::uint32_t> fail(1, 0);
+  std::vector<std::uint32_t> ends;
+  for (const std::string_view text : texts) {
+    std::uint32_t node = 0;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (const auto next = edge(node, byte)) {
+        node = *next;
+        continue;
+      }
+      const auto made = static_cast<std::uint32_t>(fail.size());
+      fail.push_back(0);
+      edges.emplace(std::uint64_t{node} << 8 | byte, made);
+      node = made;
+    }
+    ends.push_back(node);
+  }
+  // Failure links breadth first, so that each node's fail is known before its children's.
+  std::vector<std::vector<std::pair<unsigned char, std::uint32_t>>> children(fail.size());
+  for (const auto& [key, child] : edges) {
+    children[key >> 8].push_back({static_cast<unsigned char>(key & 0xFF), child});
+  }
+  std::vector<std::uint32_t> order{0};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::uint32_t node = order[i];
+    for (const auto& [byte, child] : children[node]) {
+      if (node != 0) {
+        std::uint32_t f = fail[node];
+        while (f != 0 && !edge(f, byte)) f = fail[f];
+        fail[child] = edge(f, byte).value_or(0);
+      }
+      order.push_back(child);
+    }
+  }
+  // The scan marks each node reached; a node reached means every suffix of it occurs too.
+  std::vector<bool> reached(fail.size(), false);
+  reached[0] = true;
+  std::uint32_t node = 0;
+  for (const char c : log) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::optional<std::uint32_t> next;
+    while (!(next = edge(node, byte)) && node != 0) node = fail[node];
+    node = next.value_or(0);
+    reached[node] = true;
+  }
+  for (std::size_t i = order.size(); i-- > 1;) {
+    if (reached[order[i]]) reached[fail[order[i]]] = true;
+  }
+  std::vector<bool> found;
+  for (const std::uint32_t end : ends) found.push_back(reached[end]);
+  return found;
+}
+
+// Why the expectation does not hold; empty when it does. logFound: for an expect log line,
+// whether its text is in the log.
+std::string Problem(const Expectation& e, const FinishedRun& run, std::string& where,
+                    bool logFound) {
   const RunRecord& r = run.record;
   const std::optional<RecordedKeys>& d = r.keys;
   switch (e.kind) {
@@ -116,7 +187,7 @@ std::string Problem(const Expectation& e, const FinishedRun& run, std::string& w
       return "";
     }
     case ExpectKind::Log: {
-      if (run.log.find(e.text) != std::string_view::npos) return "";
+      if (logFound) return "";
       return "expect log " + QuoteForMessage(e.text) + ": no debug output line contains it";
     }
     case ExpectKind::MessageBox: {
@@ -136,10 +207,17 @@ std::string Problem(const Expectation& e, const FinishedRun& run, std::string& w
 
 std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const FinishedRun& run) {
+  std::vector<std::string_view> texts;
+  for (const Expectation& e : script.expectations) {
+    if (e.kind == ExpectKind::Log) texts.push_back(e.text);
+  }
+  const std::vector<bool> found = FoundInLog(run.log, texts);
+  std::size_t nextLog = 0;
   std::vector<ExpectationResult> results;
   for (const Expectation& e : script.expectations) {
     std::string where = std::to_string(e.line);
-    std::string problem = Problem(e, run, where);
+    const bool logFound = e.kind == ExpectKind::Log && found[nextLog++];
+    std::string problem = Problem(e, run, where, logFound);
     // Names, values and texts come from the script and the program: printable on one line.
     if (!problem.empty()) {
       problem = script.file + ":" + where + ": " + QuoteForMessage(problem, kLongMessage);

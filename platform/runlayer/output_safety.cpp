@@ -1,5 +1,9 @@
 #include "platform/runlayer/output_safety.h"
 
+#include <algorithm>
+#include <tuple>
+#include <unordered_set>
+
 namespace runlayer {
 
 std::string SizeText(std::uint64_t bytes) {
@@ -92,8 +96,14 @@ std::optional<FileId> IdOf(HostFiles& host, const std::string& path) {
 std::string CheckRunFiles(HostFiles& host, const std::vector<RunFile>& outputs,
                           const std::vector<RunFile>& inputs) {
   const auto name = [](const RunFile& f) { return f.what + " " + f.path; };
+  // A screenshot file named again is the same file with the same answers: checked once.
+  std::unordered_set<std::string_view> repeated;
+  const auto again = [&](const RunFile& f) {
+    return f.mayRepeat && !repeated.insert(f.path).second;
+  };
   for (const RunFile& out : outputs) {
     if (out.path.empty()) return out.what + " needs a file name";
+    if (again(out)) continue;
     if (std::string problem = OutputProblem(host, out.path); !problem.empty()) {
       const std::string target = OutputTarget(host, out.path);
       return name(out) + (target != out.path ? " (a link to " + target + ")" : "") + ": " + problem;
@@ -106,25 +116,69 @@ std::string CheckRunFiles(HostFiles& host, const std::vector<RunFile>& outputs,
     bool temporary;
   };
   std::vector<Entry> entries;
+  repeated.clear();
   for (const RunFile& out : outputs) {
+    if (again(out)) continue;
     entries.push_back({IdOf(host, out.path), &out, false});
     entries.push_back({IdOf(host, TemporaryFileFor(OutputTarget(host, out.path))), &out, true});
   }
   for (const RunFile& in : inputs) entries.push_back({IdOf(host, in.path), &in, false});
 
+  const auto clash = [](const Entry& a, const Entry& b) {
+    if (a.file == b.file) return false;
+    return !(a.temporary == b.temporary && a.file->mayRepeat && b.file->mayRepeat);
+  };
+  // Files that are one are found by sorting on their identity, not by comparing every pair: a
+  // key script may name tens of thousands of screenshots. Of the pairs that clash, the one
+  // reported is the first in the order the files were given, as a plain scan would find it.
+  std::vector<std::size_t> order;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    for (std::size_t j = i + 1; j < entries.size(); ++j) {
-      const Entry& a = entries[i];
-      const Entry& b = entries[j];
-      if (!a.id || !b.id || *a.id != *b.id || a.file == b.file) continue;
-      if (a.temporary == b.temporary && a.file->mayRepeat && b.file->mayRepeat) continue;
-      if (a.temporary || b.temporary) {
-        const Entry& temp = a.temporary ? a : b;
-        const Entry& other = a.temporary ? b : a;
-        return name(*other.file) + " is the temporary file of " + name(*temp.file);
-      }
-      return name(*a.file) + " and " + name(*b.file) + " are the same file";
+    if (entries[i].id) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const FileId& x = *entries[a].id;
+    const FileId& y = *entries[b].id;
+    return std::tie(x.volume, x.index, x.name) < std::tie(y.volume, y.index, y.name) ||
+           (x == y && a < b);
+  });
+  std::optional<std::pair<std::size_t, std::size_t>> first;
+  for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
+    end = start + 1;
+    while (end < order.size() && *entries[order[end]].id == *entries[order[start]].id) ++end;
+    if (end - start < 2) continue;
+    // A group clashes unless it is one file, or screenshots alone that are all targets or all
+    // temporary files: checked in one pass, so that a large group that is fine costs no pairs.
+    bool oneFile = true, allRepeat = true, sameKind = true;
+    for (std::size_t k = start; k < end; ++k) {
+      const Entry& e = entries[order[k]];
+      const Entry& f = entries[order[start]];
+      oneFile = oneFile && e.file == f.file;
+      allRepeat = allRepeat && e.file->mayRepeat;
+      sameKind = sameKind && e.temporary == f.temporary;
     }
+    if (oneFile || (allRepeat && sameKind)) continue;
+    // A clashing group: its first clashing pair, which lies near its start.
+    for (std::size_t a = start; a < end; ++a) {
+      std::optional<std::size_t> partner;
+      for (std::size_t b = a + 1; b < end && !partner; ++b) {
+        if (clash(entries[order[a]], entries[order[b]])) partner = order[b];
+      }
+      if (partner) {
+        const std::pair<std::size_t, std::size_t> pair{order[a], *partner};
+        if (!first || pair < *first) first = pair;
+        break;
+      }
+    }
+  }
+  if (first) {
+    const Entry& a = entries[first->first];
+    const Entry& b = entries[first->second];
+    if (a.temporary || b.temporary) {
+      const Entry& temp = a.temporary ? a : b;
+      const Entry& other = a.temporary ? b : a;
+      return name(*other.file) + " is the temporary file of " + name(*temp.file);
+    }
+    return name(*a.file) + " and " + name(*b.file) + " are the same file";
   }
   return {};
 }

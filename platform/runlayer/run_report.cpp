@@ -68,7 +68,7 @@ Json KeyJson(const RecordedKey& k) {
 
 }  // namespace
 
-std::string ReportJson(const RunRecord& r) {
+void WriteReportJson(const RunRecord& r, const std::function<void(std::string_view)>& write) {
   // Each field with whether it is a list laid out one entry per line.
   std::vector<std::tuple<std::string, Json, bool>> fields;
   const auto field = [&](std::string name, Json value, bool lines = false) {
@@ -122,26 +122,44 @@ std::string ReportJson(const RunRecord& r) {
     field("double_pressed", r.keys->doublePressed);
     field("passed", r.keys->passed);
     field("time_to_pass_ms", Optional(r.keys->timeToPassMs));
-    if (r.keys->events) {
-      Json events = Json::array();
-      for (const RecordedKeyEvent& e : *r.keys->events) {
-        events.push_back({{"tick", e.tick},
-                          {"code", e.code},
-                          {"scan", e.scan},
-                          {"down", e.down},
-                          {"consumed", e.consumed}});
-      }
-      field("key_events", events, true);
-    }
   }
-
-  std::string out = "{\n";
+  // Every key event on a line of its own, written as it is made: a long run has millions, and
+  // as a document they would take many times the memory of the record.
+  const std::vector<RecordedKeyEvent>* events =
+      r.keys && r.keys->events ? &*r.keys->events : nullptr;
+  write("{\n");
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const auto& [name, value, lines] = fields[i];
-    out += "  " + Json(name).dump() + ": " + (lines ? Lines(value) : Inline(value)) +
-           (i + 1 < fields.size() ? ",\n" : "\n");
+    const bool last = i + 1 == fields.size() && !events;
+    write("  " + Json(name).dump() + ": " + (lines ? Lines(value) : Inline(value)) +
+          (last ? "\n" : ",\n"));
   }
-  return out + "}\n";
+  if (events) {
+    write("  \"key_events\": ");
+    if (events->empty()) write("[]");
+    std::string chunk;
+    for (std::size_t i = 0; i < events->size(); ++i) {
+      const RecordedKeyEvent& e = (*events)[i];
+      chunk += i == 0 ? "[\n    " : ",\n    ";
+      chunk += "{\"tick\": " + std::to_string(e.tick) + ", \"code\": " + std::to_string(e.code) +
+               ", \"scan\": " + std::to_string(e.scan) +
+               ", \"down\": " + (e.down ? "true" : "false") +
+               ", \"consumed\": " + (e.consumed ? "true" : "false") + "}";
+      if (chunk.size() >= 64 * 1024) {
+        write(chunk);
+        chunk.clear();
+      }
+    }
+    if (!events->empty()) chunk += "\n  ]";
+    write(chunk + "\n");
+  }
+  write("}\n");
+}
+
+std::string ReportJson(const RunRecord& record) {
+  std::string out;
+  WriteReportJson(record, [&](std::string_view text) { out += text; });
+  return out;
 }
 
 }  // namespace runlayer

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -94,5 +96,7 @@ struct RunRecord {
 // One top-level field per line, list entries one per line: easy to read and to grep as well as
 // to parse.
 std::string ReportJson(const RunRecord& record);
+// The same text handed to `write` piece by piece, so that it can go to its file as it is made.
+void WriteReportJson(const RunRecord& record, const std::function<void(std::string_view)>& write);
 
 }  // namespace runlayer

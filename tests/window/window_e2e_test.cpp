@@ -4,9 +4,15 @@
 // Built only when the configure found both (tests/CMakeLists.txt), and not in the sanitizer build.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,22 +55,28 @@ bool WaitFor(F ready, int seconds = 10) {
 class WindowE2E : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    server_ = std::make_unique<e2e::ScratchDir>("window_e2e_x");
+    display_ = StartServer(server_->path());
+  }
+  // Starts an X server writing its process id to dir/pid; returns its display (":N"), empty
+  // when it does not serve.
+  static std::string StartServer(const fs::path& dir) {
     // The server picks a free display number and writes it to the file; -noreset keeps it
     // serving while one client leaves and the next connects.
-    server_ = std::make_unique<e2e::ScratchDir>("window_e2e_x");
-    const fs::path number = server_->path() / "display";
+    const fs::path number = dir / "display";
     Shell("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>" +
           ShellQuoted(number.string()) + " >/dev/null 2>&1 & echo $! >" +
-          ShellQuoted((server_->path() / "pid").string()));
+          ShellQuoted((dir / "pid").string()));
     if (WaitFor([&] { return !ReadFile(number).empty() && ReadFile(number).back() == '\n'; })) {
       const std::string display = ":" + Output("cat " + ShellQuoted(number.string()));
       // Serving, not only listening.
       if (WaitFor([&] {
             return Shell("DISPLAY=" + display + " xdotool getdisplaygeometry >/dev/null 2>&1") == 0;
           })) {
-        display_ = display;
+        return display;
       }
     }
+    return {};
   }
   static void TearDownTestSuite() {
     // Gone before the next suite's server may take the same display number.
@@ -89,19 +101,39 @@ class WindowE2E : public testing::Test {
     return Output("DISPLAY=" + display_ + " xdotool " + xdotool + " 2>/dev/null");
   }
 
-  // Starts the program in its window and waits until it is shown; returns its window id.
-  std::string Open(const std::string& program, const std::vector<std::string>& args) {
-    std::string command = "cd " + ShellQuoted(dir().string()) + " && (DISPLAY=" + display_ + " " +
-                          ShellQuoted(std::string(VANTOR_BIN_DIR) + "/" + program);
+  // Starts the program for its window (env: variables set for it; display: another server's).
+  void Start(const std::string& program, const std::vector<std::string>& args,
+             const std::string& env = "", const std::string& display = "") {
+    fs::remove(dir() / "status.txt");
+    fs::remove(dir() / "pid.txt");
+    std::string command = "cd " + ShellQuoted(dir().string()) +
+                          " && (DISPLAY=" + (display.empty() ? display_ : display) + " " + env +
+                          " " + ShellQuoted(std::string(VANTOR_BIN_DIR) + "/" + program);
     for (const std::string& a : args) command += " " + ShellQuoted(a);
     command += " 2>stderr.txt & echo $! >pid.txt; wait $!; echo $? >status.txt) &";
     Shell(command);
-    std::string window;
-    EXPECT_TRUE(WaitFor([&] {
-      window = X("search --onlyvisible --name " + ShellQuoted("^" + program + "$"));
-      return !window.empty();
-    })) << ReadFile(dir() / "stderr.txt");
+    WaitFor([&] { return !ReadFile(dir() / "pid.txt").empty(); });
     pid_ = Output("cat " + ShellQuoted((dir() / "pid.txt").string()));
+  }
+  // The program's shown window, waited for; empty when there is none.
+  std::string Window(const std::string& program, const std::string& display = "",
+                     int seconds = 10) {
+    const std::string on = display.empty() ? display_ : display;
+    std::string window;
+    WaitFor(
+        [&] {
+          window = Output("DISPLAY=" + on + " xdotool search --onlyvisible --name " +
+                          ShellQuoted("^" + program + "$") + " 2>/dev/null");
+          return !window.empty();
+        },
+        seconds);
+    return window;
+  }
+  // Starts the program in its window and waits until it is shown; returns its window id.
+  std::string Open(const std::string& program, const std::vector<std::string>& args) {
+    Start(program, args);
+    const std::string window = Window(program);
+    EXPECT_FALSE(window.empty()) << ReadFile(dir() / "stderr.txt");
     X("windowfocus --sync " + window);
     return window;
   }
@@ -110,7 +142,7 @@ class WindowE2E : public testing::Test {
     X("mousemove --sync --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
       " sleep 0.1 click 1");
   }
-  // Closing the window ends the run as a stop (SIGTERM reaches the window as a close request).
+  // Ending the run from outside: SIGTERM stops it as closing the window does.
   void Close() {
     Shell("kill -TERM " + pid_);
     pid_.clear();
@@ -209,6 +241,92 @@ TEST_F(WindowE2E, Vantor1PassMessageAnsweredWithEnter) {
             writes.end())
       << report;
   ExpectReplayIsTheSame("vantor1", 0, {});
+}
+
+// Stopped from outside, a window run keeps every output as a closed window does: the signals
+// that stop a run, the window killed through the display (its connection cut) and the display
+// server gone.
+TEST_F(WindowE2E, StoppedFromOutsideWithEveryOutput) {
+  e2e::ScratchDir other("window_e2e_other_x");
+  const std::string otherDisplay = StartServer(other.path());
+  ASSERT_FALSE(otherDisplay.empty());
+  struct Case {
+    const char* how;
+    std::string display;
+    std::function<void(const std::string& window)> stop;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"SIGHUP", "", [&](const std::string&) { Shell("kill -HUP " + pid_); }, ""},
+      {"SIGQUIT", "", [&](const std::string&) { Shell("kill -QUIT " + pid_); }, ""},
+      // Either the window's next request fails or the connection is found cut: both stop.
+      {"window killed", "", [&](const std::string& w) { X("windowkill " + w); }, "vantor: the "},
+      {"server gone", otherDisplay,
+       [&](const std::string&) {
+         const std::string pid = Output("cat " + ShellQuoted((other.path() / "pid").string()));
+         Shell("kill " + pid);
+       },
+       "vantor: the connection to the display was lost; the run is stopped\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    for (const char* f : {"run.log", "run.json", "end.png", "rec.keys"}) fs::remove(dir() / f);
+    Start("vantor", Outputs({"--log", "run.log", "test"}), "", c.display);
+    const std::string window = Window("vantor", c.display);
+    ASSERT_FALSE(window.empty()) << ReadFile(dir() / "stderr.txt");
+    c.stop(window);
+    EXPECT_EQ(Status(), 3) << ReadFile(dir() / "stderr.txt");
+    pid_.clear();
+    const std::string said = ReadFile(dir() / "stderr.txt");
+    EXPECT_TRUE(said.starts_with(c.message) &&
+                said.ends_with(c.message[0] ? "; the run is stopped\n" : ""))
+        << said;
+    EXPECT_NE(ReadFile(dir() / "run.log").find("[Vantor] - V["), std::string::npos);
+    EXPECT_NE(ReadFile(dir() / "run.json").find("\"stopped\": true"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir() / "end.png").substr(0, 4), "\x89PNG");
+    EXPECT_EQ(ReadFile(dir() / "rec.keys").substr(0, 18), "start-tick 100000\n");
+  }
+}
+
+// A registry file held by another run is waited for with no window shown; the window opens
+// once it is free.
+TEST_F(WindowE2E, RegistryFileInUseIsWaitedForBeforeTheWindowOpens) {
+  const fs::path registry = dir() / "registry.reg";
+  std::ofstream(registry) << "Windows Registry Editor Version 5.00\r\n";
+  // Not inherited by the program's shell, which would hold the lock on.
+  const int held = ::open(registry.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  Start("vantor", {"--scale", "1", "--registry", "registry.reg", "--log", "run.log", "test"});
+  EXPECT_EQ(Window("vantor", "", 2), "");
+  ::close(held);
+  EXPECT_NE(Window("vantor"), "");
+  Close();
+  EXPECT_EQ(Status(), 3) << ReadFile(dir() / "stderr.txt");
+}
+
+// The window system's complaints while the window opens are kept off standard error (here the
+// Wayland library's about a missing XDG_RUNTIME_DIR, on an X display).
+TEST_F(WindowE2E, WindowSystemNoiseKeptOffStandardError) {
+  Start("vantor", {"--scale", "1", "--log", "run.log", "test"},
+        "XDG_RUNTIME_DIR=" + (dir() / "missing").string());
+  EXPECT_NE(Window("vantor"), "");
+  Close();
+  EXPECT_EQ(Status(), 3);
+  EXPECT_EQ(ReadFile(dir() / "stderr.txt"), "");
+}
+
+// A scale too large for the window system names the largest one that opens.
+TEST_F(WindowE2E, ScaleTooLargeNamesTheLargestThatOpens) {
+  Start("vantor", {"--scale", "8", "--screen", "4096x4096", "--log", "run.log", "test"});
+  EXPECT_EQ(Status(), 2);
+  pid_.clear();
+  const std::string error = ReadFile(dir() / "stderr.txt");
+  EXPECT_NE(error.find("vantor: the window could not be opened at --scale 8"), std::string::npos)
+      << error;
+  EXPECT_NE(error.find("the largest scale that opens is --scale 3 (larger than the 1280x1024 "
+                       "desktop)\n"),
+            std::string::npos)
+      << error;
 }
 
 }  // namespace

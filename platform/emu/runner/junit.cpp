@@ -129,7 +129,10 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
   if (!plan.script.expectations.empty()) {
     // A scenario says itself what the run must do (a run abandoned on purpose leaves keys
     // unpressed): its expect lines are the test cases.
-    for (const ExpectationResult& r : CheckEachExpectation(plan.script, outcome)) {
+    const std::vector<ExpectationResult> results = outcome.expectationResults
+                                                       ? *outcome.expectationResults
+                                                       : CheckEachExpectation(plan.script, outcome);
+    for (const ExpectationResult& r : results) {
       checks.push_back(
           {"line " + std::to_string(r.expectation->line) + ": " + r.expectation->source,
            r.problem.empty() ? "" : "expectation", r.problem});

@@ -1,6 +1,12 @@
 #include "platform/emu/runner/runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -8,6 +14,7 @@
 #include "platform/emu/host_files.h"
 #include "platform/emu/png.h"
 #include "platform/emu/runner/window_module.h"
+#include "platform/emu/stop_request.h"
 #include "platform/emu/window/window_front_end.h"
 
 namespace emu {
@@ -51,7 +58,27 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
                       const std::function<void(std::string_view)>& logSink) {
   RunOutcome outcome;
   outcome.program = program.name;
-  // The window first: without a display the run ends before anything is touched.
+  // One run at a time per registry file; what the other run left is read afresh.
+  std::unique_ptr<LockedFile> registryFile;
+  const auto lockRegistry = [&] {
+    std::string problem;
+    registryFile = LockedFile::Lock(plan.registryFile, plan.registryWaitMs, &problem);
+    if (!registryFile && problem == "in use") {
+      outcome.error = std::string(program.name) + ": registry file in use: " + plan.registryFile +
+                      " (another run kept it for " + std::to_string(plan.registryWaitMs) + " ms)";
+    } else if (!registryFile) {
+      outcome.error = "registry file " + problem;
+    }
+    return registryFile != nullptr;
+  };
+  // A registry file that is there is waited for before the window opens, so that a run that
+  // cannot have it shows no window; a missing one is made (by the lock) only once the window is
+  // open, so that a run without a display leaves nothing behind.
+  std::error_code ec;
+  const bool lockFirst =
+      !plan.registryFile.empty() && std::filesystem::exists(plan.registryFile, ec);
+  if (lockFirst && !lockRegistry()) return outcome;
+  // The window next: without a display the run ends before anything is touched.
   std::unique_ptr<FrontEnd> frontEnd =
       MakeFrontEnd(plan.headless ? "script" : "window", plan, program, &outcome.error);
   if (!frontEnd) return outcome;
@@ -80,20 +107,9 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   // of the program's.
   Registry& registry = device.registry();
   std::optional<std::string> registryText = plan.registryText;
-  std::unique_ptr<LockedFile> registryFile;
   if (!plan.registryFile.empty()) {
-    // One run at a time per registry file; what the other run left is read afresh.
+    if (!registryFile && !lockRegistry()) return outcome;
     std::string problem;
-    registryFile = LockedFile::Lock(plan.registryFile, plan.registryWaitMs, &problem);
-    if (!registryFile && problem == "in use") {
-      outcome.error = std::string(program.name) + ": registry file in use: " + plan.registryFile +
-                      " (another run kept it for " + std::to_string(plan.registryWaitMs) + " ms)";
-      return outcome;
-    }
-    if (!registryFile) {
-      outcome.error = "registry file " + problem;
-      return outcome;
-    }
     registryText = registryFile->read(kMaxInputBytes, &problem);
     if (!registryText) {
       outcome.error = plan.registryFile + ": " + problem;
@@ -139,6 +155,13 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   }
   if (const std::string* recording = frontEnd->recording()) outcome.recording = *recording;
   outcome.stopped = !outcome.result.exited;
+  if (outcome.stopped) {
+    if (const int signal = StopSignal(); signal != 0) {
+      outcome.interruption = std::string("stopped by ") + StopSignalName(signal);
+    } else {
+      outcome.interruption = frontEnd->interruption();
+    }
+  }
   outcome.record = device.takeRecord();
   outcome.foreground = device.foreground();
   outcome.taskBarVisible = device.taskBarVisible();
@@ -148,7 +171,8 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   if (program.inspect) {
     const std::vector<runlayer::RecordedMessageBox> boxes =
         ToRecordedMessageBoxes(outcome.record.messageBoxes);
-    const std::vector<runlayer::RecordedKeyEvent> events = ToRecordedKeyEvents(outcome.record.keyEvents);
+    const std::vector<runlayer::RecordedKeyEvent> events =
+        ToRecordedKeyEvents(outcome.record.keyEvents);
     outcome.diagnostics =
         runlayer::Diagnose(program.inspect({outcome.log, boxes}), events, plan.chatterMs);
   }
@@ -157,7 +181,17 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
 
 void WriteOutputs(const RunPlan& plan, const RunOutcome& outcome) {
   if (!plan.logFile.empty()) WriteFile(plan.logFile, outcome.log);
-  if (!plan.reportFile.empty()) WriteFile(plan.reportFile, ReportJson(outcome));
+  if (!plan.reportFile.empty()) {
+    // Written as it is made: a long run's key events would otherwise be held twice over.
+    std::string problem;
+    const runlayer::RunRecord record = ToRunRecord(outcome);
+    const auto content = [&](const std::function<void(std::string_view)>& write) {
+      runlayer::WriteReportJson(record, write);
+    };
+    if (!ReplaceFileWith(plan.reportFile, content, &problem)) {
+      throw std::runtime_error(plan.reportFile + ": " + problem);
+    }
+  }
   if (!plan.junitFile.empty()) WriteFile(plan.junitFile, JunitXml(plan, outcome));
   if (!plan.recordFile.empty()) WriteFile(plan.recordFile, outcome.recording);
   if (!plan.screenshotFile.empty()) {
@@ -168,7 +202,24 @@ void WriteOutputs(const RunPlan& plan, const RunOutcome& outcome) {
   }
 }
 
-int RunnerMain(int argc, char** argv, const ProgramSpec& program) {
+namespace {
+
+// A standard stream the caller closed would otherwise be the next file opened (the locked
+// registry file, say), and the debug output or the summary would go into it. A closed one gets
+// a descriptor that refuses writes, so that writing to it fails as it should.
+void KeepStandardStreamsApart() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int null = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+      if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+    }
+  }
+}
+
+int RunAndReport(int argc, char** argv, const ProgramSpec& program) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   RunPlan plan;
   try {
@@ -190,7 +241,9 @@ int RunnerMain(int argc, char** argv, const ProgramSpec& program) {
       std::fflush(stderr);
     };
   }
-  const RunOutcome outcome = RunProgram(plan, program, sink);
+  // From here a signal stops the run instead of ending the process, and the outputs are written.
+  CatchStopSignals();
+  RunOutcome outcome = RunProgram(plan, program, sink);
   // The device reports host problems as values; telling them is the command line's job.
   for (const HostFault& fault : outcome.result.faults) {
     if (!fault.fatal) std::cerr << fault.message << "\n";
@@ -198,6 +251,13 @@ int RunnerMain(int argc, char** argv, const ProgramSpec& program) {
   if (!outcome.error.empty()) {
     std::cerr << outcome.error << "\n";
     return kExitUsage;
+  }
+  // A run stopped from outside says why, unless a signal did it: whoever sent it knows.
+  if (!outcome.interruption.empty() && StopSignal() == 0) {
+    std::cerr << program.name << ": " << outcome.interruption << "\n";
+  }
+  if (!plan.script.expectations.empty()) {
+    outcome.expectationResults = CheckEachExpectation(plan.script, outcome);
   }
   try {
     WriteOutputs(plan, outcome);
@@ -214,14 +274,37 @@ int RunnerMain(int argc, char** argv, const ProgramSpec& program) {
       return cli::kExitGuestFault;
     }
   }
+  // A run stopped from outside did not get as far as its expect lines were written for.
+  if (!outcome.interruption.empty()) return kExitStopped;
   // A script that says what to expect decides the status: 0 when it all held, 1 when not.
-  if (!plan.script.expectations.empty()) {
-    const std::vector<std::string> failures = CheckExpectations(plan.script, outcome);
-    for (const std::string& f : failures) std::cerr << f << "\n";
-    return failures.empty() ? 0 : kExitExpectation;
+  if (outcome.expectationResults) {
+    bool held = true;
+    for (const ExpectationResult& r : *outcome.expectationResults) {
+      if (r.problem.empty()) continue;
+      std::cerr << r.problem << "\n";
+      held = false;
+    }
+    return held ? 0 : kExitExpectation;
   }
   if (outcome.stopped) return kExitStopped;
   return outcome.result.exitCode.value_or(0);
+}
+
+}  // namespace
+
+int RunnerMain(int argc, char** argv, const ProgramSpec& program) {
+  KeepStandardStreamsApart();
+  const int status = RunAndReport(argc, argv, program);
+  // What the user was to read on standard output or error must have reached it: a summary to
+  // a full disk, or the debug output to a closed standard error, fails the run.
+  const bool outFailed = std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout;
+  const int outError = errno;
+  if (outFailed) {
+    std::cerr << program.name << ": cannot write to standard output: " << std::strerror(outError)
+              << "\n";
+  }
+  const bool errFailed = std::fflush(stderr) != 0 || std::ferror(stderr) || !std::cerr;
+  return outFailed || errFailed ? kExitUsage : status;
 }
 
 }  // namespace emu

@@ -94,6 +94,12 @@ struct RunOutcome {
   // The program's keys joined with the key events; empty for a program without an inspector.
   std::optional<runlayer::RecordedKeys> diagnostics;
   std::string recording;  // the key script of a window session (--record)
+  // Why the outside world stopped the run ("stopped by SIGTERM", the window's display gone);
+  // empty when it did not. Such a run ends with status 3 whatever its expect lines say.
+  std::string interruption;
+  // The script's expect lines checked once (CheckEachExpectation), for the JUnit file and the
+  // exit status alike; empty until then.
+  std::optional<std::vector<runlayer::ExpectationResult>> expectationResults;
 };
 
 // The front end of a run by name: "script" (the key script on the virtual clock) or "window"

@@ -207,6 +207,22 @@ TEST_F(HostFilesTest, OutputsAndInputsMustBeDistinctFiles) {
     SCOPED_TRACE(c.problem);
     EXPECT_EQ(CheckRunFiles(c.outputs, c.inputs), c.problem);
   }
+  // Thousands of screenshot lines, one file named again and again or each its own, and the
+  // one clash among them found (the checks sort, so that this costs no pairs).
+  std::vector<RunFile> shots;
+  for (int i = 0; i < 5000; ++i) {
+    shots.push_back({path(i % 2 ? "same.png" : "s" + std::to_string(i) + ".png"),
+                     "k:" + std::to_string(i + 1) + ": screenshot", true});
+  }
+  EXPECT_EQ(CheckRunFiles(shots, {}), "");
+  shots.push_back({path("same.png"), "--screenshot"});
+  shots.push_back({path("s4998.png.tmp"), "--log"});
+  EXPECT_EQ(CheckRunFiles(shots, {}), "k:2: screenshot " + path("same.png") + " and --screenshot " +
+                                          path("same.png") + " are the same file");
+  shots.erase(shots.end() - 2);
+  EXPECT_EQ(CheckRunFiles(shots, {}), "--log " + path("s4998.png.tmp") +
+                                          " is the temporary file of k:4999: screenshot " +
+                                          path("s4998.png"));
   fs::create_symlink(path("sub"), path("to-sub"));
   EXPECT_EQ(CheckRunFiles({{path("to-sub"), "--log"}}, {}),
             "--log " + path("to-sub") + " (a link to " + path("sub") + "): is a folder");

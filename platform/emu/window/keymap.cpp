@@ -106,10 +106,8 @@ std::string_view Trim(std::string_view text) {
 }  // namespace
 
 const KeyBinding* Keymap::find(std::int32_t hostKey) const {
-  for (const KeyBinding& b : bindings) {
-    if (b.hostKey == hostKey) return &b;
-  }
-  return nullptr;
+  const auto it = byHostKey.find(hostKey);
+  return it == byHostKey.end() ? nullptr : &bindings[it->second];
 }
 
 Keymap ParseKeymap(std::string_view text, const std::string& file) {
@@ -126,6 +124,10 @@ Keymap ParseKeymap(std::string_view text, const std::string& file) {
     const auto fail = [&](const std::string& problem) {
       throw UsageError(file + ":" + std::to_string(lineNo) + ": " + problem);
     };
+    // A NUL would cut the key's name short for the window system, and bytes that are not UTF-8
+    // name no key: the line is refused rather than read as something else.
+    if (raw.find('\0') != std::string_view::npos) fail("a NUL byte in the line");
+    if (runlayer::FirstBadUtf8Line(raw) != 0) fail("text that is not UTF-8");
     std::string_view line = Trim(raw);
     if (line.empty() || line.front() == '#') continue;
 
@@ -166,7 +168,9 @@ Keymap ParseKeymap(std::string_view text, const std::string& file) {
       if (!scan) fail("expected scan=N (0..255), not '" + QuoteForMessage(option) + "'");
       b.scan = static_cast<std::uint32_t>(*scan);
     }
-    if (map.find(b.hostKey)) fail("'" + QuoteForMessage(b.hostName) + "' is mapped twice");
+    if (!map.byHostKey.emplace(b.hostKey, map.bindings.size()).second) {
+      fail("'" + QuoteForMessage(b.hostName) + "' is mapped twice");
+    }
     map.bindings.push_back(std::move(b));
   }
   return map;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace emu {
@@ -27,6 +28,9 @@ struct KeyBinding {
 
 struct Keymap {
   std::vector<KeyBinding> bindings;  // file order
+  // Where each host key's binding is in bindings, so that reading a long keymap and finding a
+  // key cost no scan of the bindings.
+  std::unordered_map<std::int32_t, std::size_t> byHostKey;
   // The binding of a host key, or null.
   const KeyBinding* find(std::int32_t hostKey) const;
 };

@@ -1,6 +1,8 @@
 #include "platform/emu/window/window_front_end.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +13,8 @@
 #include "harness/wide_text.h"
 #include "platform/emu/font.h"
 #include "platform/emu/gdi.h"
+#include "platform/emu/stop_request.h"
+#include "platform/emu/window/display_watch.h"
 #include "platform/emu/window/handset_body.h"
 #include "platform/emu/window/recorder.h"
 
@@ -39,6 +43,45 @@ struct Action {
   int y = 0;
 };
 
+// What the window system's libraries write on standard error while the window opens (the
+// Wayland library's "XDG_RUNTIME_DIR is invalid ..." on an X display, say) is held back, and
+// shown only when the window cannot be opened, where it may tell why.
+class HeldStandardError {
+ public:
+  HeldStandardError() {
+    std::fflush(stderr);
+    held_ = ::memfd_create("window-stderr", MFD_CLOEXEC);
+    saved_ = held_ >= 0 ? ::dup(STDERR_FILENO) : -1;
+    if (saved_ < 0 || ::dup2(held_, STDERR_FILENO) < 0) release();
+  }
+  ~HeldStandardError() { release(); }
+  HeldStandardError(const HeldStandardError&) = delete;
+  HeldStandardError& operator=(const HeldStandardError&) = delete;
+
+  // Standard error back as it was; returns what was held.
+  std::string release() {
+    std::string text;
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+      char buffer[4096];
+      ssize_t n;
+      for (off_t at = 0; (n = ::pread(held_, buffer, sizeof buffer, at)) > 0; at += n) {
+        text.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    if (held_ >= 0) ::close(held_);
+    held_ = -1;
+    return text;
+  }
+
+ private:
+  int held_ = -1;
+  int saved_ = -1;
+};
+
 }  // namespace
 
 struct WindowFrontEnd::State {
@@ -60,6 +103,7 @@ struct WindowFrontEnd::State {
   std::uint64_t lastInput = 0;   // virtualNow at the last input
   Action pending;
   bool closing = false;
+  DisplayLoss displayLost;  // what the display did to the window (see WatchDisplay)
 
   Rect dirty{};  // screen pixels changed since the last upload
   bool wholeScreen = true;
@@ -81,6 +125,8 @@ struct WindowFrontEnd::State {
     }
   }
   ~State() {
+    // Nothing can be said to a display that is gone; the process ends soon after anyway.
+    if (displayLost.any()) return;
     if (screenTexture) SDL_DestroyTexture(screenTexture);
     if (chromeTexture) SDL_DestroyTexture(chromeTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -203,6 +249,8 @@ struct WindowFrontEnd::State {
 
   // Brings the window up to date with the emulator: the changed part of the screen, the strip.
   void present(const Device& device) {
+    // Nothing more is drawn on a display that is gone (Xlib would complain of each request).
+    if (displayLost.any()) return;
     updateFlags(device);
     bool changed = false;
     const Bitmap& screen = device.screen();
@@ -318,17 +366,46 @@ struct WindowFrontEnd::State {
   }
 };
 
-std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowSetup& setup,
-                                                     std::string* problem) {
+namespace {
+
+// The largest scale below `tried` for a window that could not be opened at it, as advice: the
+// largest that fits the desktop, else the largest the window system opens at all.
+std::string SmallerScale(const HandsetLayout& l, int tried) {
+  SDL_DisplayMode desktop;
+  const bool known = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+  const std::string size = known ? std::to_string(desktop.w) + "x" + std::to_string(desktop.h) : "";
+  int opens = 0;
+  for (int k = tried - 1; k >= 1 && opens == 0; --k) {
+    if (SDL_Window* probe =
+            SDL_CreateWindow("", 0, 0, l.width * k, l.height * k, SDL_WINDOW_HIDDEN)) {
+      SDL_DestroyWindow(probe);
+      opens = k;
+    }
+  }
+  if (opens == 0) return "not even --scale 1 can be opened; use --headless";
+  for (int k = opens; known && k >= 1; --k) {
+    if (l.width * k <= desktop.w && l.height * k <= desktop.h) {
+      return "the largest scale that fits the " + size + " desktop is --scale " + std::to_string(k);
+    }
+  }
+  return "the largest scale that opens is --scale " + std::to_string(opens) +
+         (known ? " (larger than the " + size + " desktop)" : "");
+}
+
+std::unique_ptr<WindowFrontEnd::State> OpenWindow(const WindowSetup& setup, std::string* problem,
+                                                  bool* displayFound) {
   // Only a real display, unless SDL_VIDEODRIVER asks for another (the tests' dummy driver):
   // the library would otherwise fall back to drawing off-screen, a window nobody sees.
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM", SDL_HINT_DEFAULT);
+  // Signals are the runner's: they stop the run, whether a window is open or not.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *problem =
         std::string("no display to open a window on (") + SDL_GetError() + "); use --headless";
     return nullptr;
   }
-  auto s = std::make_unique<State>(setup);
+  *displayFound = true;
+  auto s = std::make_unique<WindowFrontEnd::State>(setup);
   const HandsetLayout& l = s->layout;
   int scale = setup.scale;
   if (scale == 0) {
@@ -351,6 +428,12 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowSetup& setup,
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   s->window = SDL_CreateWindow(setup.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                l.width * scale, l.height * scale, 0);
+  if (!s->window && setup.scale > 1) {
+    *problem = std::string("the window could not be opened at --scale ") +
+               std::to_string(setup.scale) + " (" + SDL_GetError() + "); " +
+               SmallerScale(l, setup.scale);
+    return nullptr;
+  }
   if (s->window) s->renderer = SDL_CreateRenderer(s->window, -1, 0);
   if (!s->renderer) {
     *problem =
@@ -366,7 +449,28 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowSetup& setup,
     *problem = std::string("the window could not be drawn (") + SDL_GetError() + ")";
     return nullptr;
   }
-  return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(s)));
+  WatchDisplay(s->window, &s->displayLost);
+  return s;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowSetup& setup,
+                                                     std::string* problem) {
+  std::unique_ptr<State> state;
+  {
+    HeldStandardError held;
+    bool displayFound = false;
+    state = OpenWindow(setup, problem, &displayFound);
+    // Without a display the held text is each missing window system's complaint: noise too.
+    if (!state && displayFound) {
+      std::string said = held.release();
+      while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+      if (!said.empty()) *problem += "\n" + said;
+    }
+  }
+  if (!state) return nullptr;
+  return std::unique_ptr<WindowFrontEnd>(new WindowFrontEnd(std::move(state)));
 }
 
 WindowFrontEnd::WindowFrontEnd(std::unique_ptr<State> state) : s_(std::move(state)) {}
@@ -374,6 +478,12 @@ WindowFrontEnd::~WindowFrontEnd() = default;
 
 const std::string* WindowFrontEnd::recording() const { return &s_->recorder.text(); }
 int WindowFrontEnd::scale() const { return s_->scale; }
+std::string WindowFrontEnd::interruption() const {
+  if (s_->displayLost.connection)
+    return "the connection to the display was lost; the run is stopped";
+  if (s_->displayLost.window) return "the display destroyed the window; the run is stopped";
+  return "";
+}
 const std::string& WindowFrontEnd::error() const {
   static const std::string none;
   return s_->script ? s_->script->error() : none;
@@ -396,15 +506,23 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     s.started = true;
     s.realStart = SDL_GetTicks64();
   }
+  // A display that is gone stops the run before anything else happens (no time passes, no
+  // input is handed over), and standard error is back for the runner's message.
+  const auto stopIfDisplayLost = [&] {
+    if (!s.displayLost.any()) return;
+    StandardErrorBack(&s.displayLost);
+    throw RunStopped{};
+  };
   s.present(device);
   for (;;) {
+    stopIfDisplayLost();
     if (s.pending.kind != Action::Kind::None) {
       const Action a = s.pending;
       s.pending = Action{};
       s.perform(device, a);
       return true;
     }
-    if (s.closing) throw RunStopped{};
+    if (s.closing || StopSignal() != 0) throw RunStopped{};
     if (s.script && !s.script->done()) {
       const std::optional<std::uint32_t> wait = s.script->pendingWait();
       if (wait && *wait == 0) {
@@ -440,6 +558,7 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     SDL_Event event;
     const bool got = timeout == 0 ? SDL_PollEvent(&event) != 0
                                   : SDL_WaitEventTimeout(&event, static_cast<int>(timeout)) != 0;
+    stopIfDisplayLost();
     if (got) s.pending = s.translate(event);
 
     // The host's time, read now: it passes on the emulator before an input is handed over or

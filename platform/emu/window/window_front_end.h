@@ -44,6 +44,7 @@ class WindowFrontEnd : public FrontEnd {
 
   const std::string* recording() const override;
   const std::string& error() const override;
+  std::string interruption() const override;
   int scale() const;
 
   struct State;

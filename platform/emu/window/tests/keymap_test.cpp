@@ -14,6 +14,8 @@
 namespace emu {
 namespace {
 
+using namespace std::string_view_literals;
+
 bool Mapped(std::uint32_t vk, std::uint32_t scan) {
   for (const KeyBinding& b : DefaultKeymap().bindings) {
     if (b.vk == vk && b.scan == scan) return true;
@@ -94,7 +96,7 @@ TEST(KeymapTest, WrittenBackParsesTheSame) {
 
 TEST(KeymapTest, BadLinesNameFileAndLine) {
   struct Case {
-    const char* text;
+    std::string_view text;
     const char* error;
   };
   const std::vector<Case> cases = {
@@ -106,9 +108,13 @@ TEST(KeymapTest, BadLinesNameFileAndLine) {
       {"F5 = 59\nF5 = 60", "my.map:2: 'F5' is mapped twice"},
       // Control bytes of a hostile line are quoted, never printed raw.
       {"\x1b[2J = 5", "my.map:1: unknown PC key '\\x1B[2J'"},
+      // A NUL or bytes that are not UTF-8 are refused, not read as some other key.
+      {"F5 = 59\nA\0junk = 66"sv, "my.map:2: a NUL byte in the line"},
+      {"R\xe9sum\xe9 = 66", "my.map:1: text that is not UTF-8"},
+      {"# caf\xe9\nA = 66", "my.map:1: text that is not UTF-8"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(std::string(c.text));
     try {
       ParseKeymap(c.text, "my.map");
       ADD_FAILURE() << "no error";
