@@ -3,7 +3,8 @@
 # folder only if it is there, and every C++ source of the tree is named in a CMake file, so a
 # new file is built (or the build says it is not) rather than silently skipped. Given a build
 # folder, also that every scenario file (scenarios/*.keys, tests/backends/keys/*.keys) is a CTest
-# test of that build, so that ctest alone runs the whole suite.
+# test of that build, so that ctest alone runs the whole suite, and that every test keeps its
+# files inside the build folder.
 #   check-build-files.sh SOURCE_DIR [BUILD_DIR]
 set -euo pipefail
 src=$(cd "$1" && pwd)
@@ -53,6 +54,13 @@ if [ -n "$build" ]; then
     esac
     grep -q -x -F -- "$test" <<<"$tests" || problem "$keys: no CTest test $test in $build"
   done < <(tracked -path './scenarios/*.keys' -o -path './tests/backends/keys/*.keys')
+  # Every test keeps its caches and temporary files in the build folder: its TMPDIR (with the
+  # XDG folders, cmake/TestEnvironment.cmake) is set once per test, in its environment or on
+  # its command line.
+  count=$(wc -l <<<"$tests")
+  isolated=$(cd "$build" && ctest --show-only=json-v1 | grep -o -F "TMPDIR=$build/test-home/tmp" | wc -l)
+  [ "$isolated" -eq "$count" ] ||
+    problem "$build: $((count - isolated)) of $count tests without TMPDIR=$build/test-home/tmp"
 fi
 
 if [ "$problems" -gt 0 ]; then
