@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The build hides nothing: no CMake file picks sources by pattern (file(GLOB)) or adds a
+# The build hides nothing (and says the backends' names alike): no CMake file picks sources by pattern (file(GLOB)) or adds a
 # folder only if it is there, and every C++ source of the tree is named in a CMake file, so a
 # new file is built (or the build says it is not) rather than silently skipped. Given a build
 # folder, also that every scenario file (scenarios/*.keys, tests/backends/keys/*.keys) is a CTest
@@ -43,6 +43,15 @@ while IFS= read -r cpp; do
   if grep -q -F -- "/$cpp" "${cmake_files[@]}"; then continue; fi
   problem "$cpp: named in no CMake file: add it to $dir/CMakeLists.txt"
 done < <(tracked -name '*.cpp')
+
+# One vocabulary for the backends (emulator, desktop, handset): the words they replaced stay out
+# of the code, the scripts and the README.
+while IFS= read -r hit; do
+  problem "$hit: say emulator, desktop or handset (WindowModule for the window front end's module)"
+done < <(tracked -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.cmake' \
+  -o -name CMakeLists.txt -o -name '*.md' -o -name '*.txt' |
+  grep -v -x -F 'tests/hygiene/check-build-files.sh' |
+  xargs grep -n -i -E 'native backend|windows backend|WindowBackend|vantor::testing' || true)
 
 if [ -n "$build" ]; then
   tests=$(cd "$build" && ctest -N | sed -nE 's/^ *Test +#[0-9]+: //p')
