@@ -5,7 +5,7 @@
 #   2. the sanitizer build (clang with AddressSanitizer + UndefinedBehaviorSanitizer,
 #      build-asan/) and the same tests in it, with short libFuzzer runs of every fuzz target;
 #   3. the desktop's Windows executables (mingw-w64, build-win32/) and their tests under Wine.
-# On a quiet 2-core machine, with the packages installed: about 3 + 2, 3 + 3 and 2 + 4 minutes
+# Roughly, on a 2-core machine with the packages installed: 3 + 1, 4 + 3 and 2 + 3 minutes
 # (tests/README.md maps the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
