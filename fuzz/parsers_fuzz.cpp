@@ -1,16 +1,17 @@
 // Fuzzes the two text formats a user hands the emulated handset: key scripts and .reg files.
 // Either input is accepted or rejected with the format's own error, never anything else; a
 // rejected .reg file merges nothing and its message stays short and printable; an accepted one
-// survives a write and a re-read with every key, name, type and byte.
+// survives a write and a re-read with every key, name, type and byte, and an accepted key script
+// written back parses to the same script.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "platform/emu/registry.h"
 #include "platform/runlayer/key_script.h"
 #include "platform/runlayer/usage_error.h"
-#include "platform/emu/registry.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ void fuzzKeyScript(std::string_view text) {
       previousLine = action.line;
       if (action.vk > 255 || action.scan > 255 || action.repeat > 65535) std::abort();
     }
+    if (runlayer::ParseKeyScript(runlayer::KeyScriptText(script), "fuzz.keys") != script)
+      std::abort();
   } catch (const runlayer::UsageError&) {
   }
 }

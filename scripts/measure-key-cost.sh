@@ -28,6 +28,12 @@
 # Builds the two programs in the normal build (build/, RelWithDebInfo, the project's usual flags)
 # and leaves the source tree as it was; scratch files go to a temporary folder.
 #
+# Then, when the handset executables are there (HANDSET_BIN, default build-handset/bin;
+# scripts/build-handset.sh), each program as a handset executable on the emulated CPU
+# (build/bin/handset): the guest ARM instructions per counted key spent in the program's own code
+# (the whole pass's count / 52, from vantor_bench's counter), and the median wall time of the whole
+# full-pass process against the built-in program's, the two run in turn (RUNS runs each).
+#
 #   scripts/measure-key-cost.sh            (RUNS=N for more or fewer wall-time runs)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -147,4 +153,49 @@ measure vantor "$root/scripts/keys/vantor-full-pass.keys" 117 \
   --foreign-window PLW_APP:Plenwick test
 measure vantor1 "$root/scripts/keys/vantor1-full-pass.keys" Q \
   --profile "$root/profiles/loopback-requested.reg"
+
+# ---- The handset executables on the emulated CPU ----
+handset_bin="${HANDSET_BIN:-$root/build-handset/bin}"
+if [ -f "$handset_bin/vantor.exe" ] && [ -f "$handset_bin/vantor1.exe" ]; then
+  handset_bin="$(cd "$handset_bin" && pwd)"
+  cmake -S "$root" -B "$build" -DVANTOR_HANDSET_BIN_DIR="$handset_bin" >/dev/null
+  cmake --build "$build" --target handset vantor_bench >/dev/null
+  "$build/bin/vantor_bench" --benchmark_filter='FullPassOnCpu' --benchmark_min_time=0.01 \
+    --benchmark_format=csv >"$scratch/bench.csv" 2>/dev/null
+  # A wall-time median of RUNS runs of a command, in ms.
+  median_ms() {
+    local times=() r start end
+    for ((r = 0; r < runs; r++)); do
+      start=${EPOCHREALTIME/[.,]/}
+      "$@" >/dev/null 2>&1 || true
+      end=${EPOCHREALTIME/[.,]/}
+      times+=("$((end - start))")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.1f", t[int((NR + 1) / 2)] / 1000 }'
+  }
+  # One program: on_cpu NAME KEY_SCRIPT BENCHMARK_PREFIX [OPTIONS AND COMMAND LINE WORDS...]
+  on_cpu() {
+    local name=$1 script=$2 bench=$3
+    shift 3
+    grep -v '^screenshot' "$script" >"$scratch/full.keys"
+    local instructions built exe
+    instructions=$(awk -F, -v b="\"BM_${bench}FullPassOnCpu\"" '
+      NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /guest_instructions_per_key/) c = i }
+      $1 == b { printf "%.0f", $c }' "$scratch/bench.csv")
+    built=$(median_ms "$build/bin/$name" --headless --keys "$scratch/full.keys" "$@")
+    exe=$(median_ms "$build/bin/handset" --exe "$handset_bin/$name.exe" --headless \
+      --keys "$scratch/full.keys" "$@")
+    printf '%s as a handset executable\n' "$name"
+    printf '  guest instructions per counted key: %s (program code, whole pass / %s)\n' \
+      "$instructions" "$keys"
+    printf '  whole pass: wall %s ms on the CPU, %s ms built in (medians of %s runs): %sx\n' \
+      "$exe" "$built" "$runs" "$(awk -v a="$exe" -v b="$built" 'BEGIN { printf "%.1f", a / b }')"
+  }
+  on_cpu vantor "$root/scripts/keys/vantor-full-pass.keys" Vantor \
+    --foreign-window PLW_APP:Plenwick test
+  on_cpu vantor1 "$root/scripts/keys/vantor1-full-pass.keys" Vantor1 \
+    --profile "$root/profiles/loopback-requested.reg"
+else
+  echo "handset executables: none in $handset_bin (scripts/build-handset.sh), not measured"
+fi
 echo "load after: $(uptime | sed 's/.*load average: //')"

@@ -4,9 +4,10 @@
 #      Xvfb), conformance, the scenario table, every scenarios/*.keys file;
 #   2. the sanitizer build (clang with AddressSanitizer + UndefinedBehaviorSanitizer,
 #      build-asan/) and the same tests in it, with short libFuzzer runs of every fuzz target;
-#   3. the desktop's Windows executables (mingw-w64, build-win32/) and their tests under Wine.
-# Roughly, on a 2-core machine with the packages installed: 3 + 1, 4 + 3 and 2 + 3 minutes
-# (tests/README.md maps the tests).
+#   3. the desktop's Windows executables (mingw-w64, build-win32/) and their tests under Wine;
+#   4. the handset executables (ARM PE files, build-handset/) and their checks.
+# Roughly, on a 2-core machine with the packages installed: 3 + 1, 4 + 3 and 2 + 3 minutes for
+# the first three (tests/README.md maps the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -24,7 +25,7 @@ stage() {
 # The configure's summary of what a build makes, without the rest of its output.
 configure() { cmake "$@" | sed -n '/What this build makes/,/^-- *$/p'; }
 
-stage "packages" scripts/install-deps.sh tests desktop
+stage "packages" scripts/install-deps.sh tests desktop handset
 
 normal_build() {
   configure -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_TESTS=ON \
@@ -46,5 +47,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stage "sanitizer tests (build-asan/)" bash -c 'cd build-asan && ctest --output-on-failure -j "$1"' _ "$jobs"
 stage "Windows build (build-win32/)" scripts/build-win32.sh
 stage "Wine tests (build-win32/)" bash -c 'cd build-win32 && WINEDEBUG=-all ctest --output-on-failure'
+
+stage "handset build (build-handset/)" scripts/build-handset.sh
+stage "handset checks (build-handset/)" bash -c 'cd build-handset && ctest --output-on-failure'
 
 echo "== every stage passed in $((SECONDS - started)) s"

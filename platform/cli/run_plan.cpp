@@ -180,8 +180,10 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
 
 std::string DeviceName(const RunPlan& plan) {
   std::string name = std::to_string(plan.screenWidth) + "x" + std::to_string(plan.screenHeight);
+  // Printed by --summary and written into JUnit: a file name's control bytes must not reach
+  // either raw.
   if (!plan.profileFile.empty())
-    name += " " + std::filesystem::path(plan.profileFile).stem().string();
+    name += " " + PrintableText(std::filesystem::path(plan.profileFile).stem().string());
   for (const FaultInfo& f : kFaults) {
     if (plan.faults.*(f.flag)) name += std::string(" ") + f.name;
   }

@@ -21,6 +21,7 @@ namespace cli {
 inline constexpr int kExitUsage = 2;        // bad options, script or .reg file
 inline constexpr int kExitStopped = 3;      // still running at --until-ms
 inline constexpr int kExitExpectation = 1;  // an expect line of the key script did not hold
+inline constexpr int kExitGuestFault = 4;   // a handset executable's code faulted on the CPU
 
 // How long a run waits for another run that holds its --registry file.
 inline constexpr std::uint32_t kRegistryWaitMs = 10000;

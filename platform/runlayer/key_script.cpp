@@ -161,8 +161,10 @@ std::string VirtualKeyName(std::uint32_t vk) {
 
 namespace {
 
-// Words of an expect line; a word in double quotes may hold blanks ("Vol Up").
-std::vector<std::string> QuotedWords(std::string_view text, const LineParser& p) {
+// Words of an expect line; a word in double quotes may hold blanks ("Vol Up"). quoted, when
+// given, tells for each word whether it was in quotes.
+std::vector<std::string> QuotedWords(std::string_view text, const LineParser& p,
+                                     std::vector<bool>* quoted = nullptr) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -170,6 +172,7 @@ std::vector<std::string> QuotedWords(std::string_view text, const LineParser& p)
       ++i;
       continue;
     }
+    if (quoted) quoted->push_back(text[i] == '"');
     if (text[i] == '"') {
       const std::size_t end = text.find('"', i + 1);
       if (end == std::string_view::npos) p.fail("a quote is not closed");
@@ -184,8 +187,10 @@ std::vector<std::string> QuotedWords(std::string_view text, const LineParser& p)
   return words;
 }
 
-// KEY NAME VALUE of expect flag and of an expected write.
-ExpectedValue ParseExpectedValue(const std::vector<std::string>& words, std::size_t first,
+// KEY NAME VALUE of expect flag and of an expected write: VALUE is a DWORD when it is a number,
+// a string when it is in quotes ("1" is the string, not the number).
+ExpectedValue ParseExpectedValue(const std::vector<std::string>& words,
+                                 const std::vector<bool>& quoted, std::size_t first,
                                  const LineParser& p, const std::string& usage) {
   if (words.size() != first + 3) p.fail("expected '" + usage + "'");
   ExpectedValue v;
@@ -199,10 +204,13 @@ ExpectedValue ParseExpectedValue(const std::vector<std::string>& words, std::siz
   v.key = key;
   v.name = harness::Utf8ToUtf16(words[first + 1]);
   const std::string& value = words[first + 2];
-  if (std::optional<std::uint64_t> n = ParseNumber(value, 0, UINT32_MAX)) {
+  if (quoted[first + 2]) {
+    v.string = harness::Utf8ToUtf16(value);
+  } else if (std::optional<std::uint64_t> n = ParseNumber(value, 0, UINT32_MAX)) {
     v.dword = static_cast<std::uint32_t>(*n);
   } else {
-    v.string = harness::Utf8ToUtf16(value);
+    p.fail("bad value '" + QuoteForMessage(value) + "' (a number 0.." + std::to_string(UINT32_MAX) +
+           " or a \"quoted\" string)");
   }
   return v;
 }
@@ -211,7 +219,8 @@ ExpectedValue ParseExpectedValue(const std::vector<std::string>& words, std::siz
 Expectation ParseExpectation(std::string_view rest, const LineParser& p) {
   Expectation e;
   e.line = p.line;
-  const std::vector<std::string> words = QuotedWords(rest, p);
+  std::vector<bool> quoted;
+  const std::vector<std::string> words = QuotedWords(rest, p, &quoted);
   if (words.empty()) p.fail("expect needs what to expect (see --help)");
   const std::string what = Lower(words[0]);
   const auto noMore = [&](const char* usage) {
@@ -246,7 +255,7 @@ Expectation ParseExpectation(std::string_view rest, const LineParser& p) {
     e.names.assign(words.begin() + 1, words.end());
   } else if (what == "flag") {
     e.kind = ExpectKind::Flag;
-    e.flag = ParseExpectedValue(words, 1, p, "expect flag KEY NAME VALUE");
+    e.flag = ParseExpectedValue(words, quoted, 1, p, "expect flag KEY NAME VALUE");
   } else if (what == "writes") {
     noMore("expect writes");
     e.kind = ExpectKind::Writes;
@@ -280,10 +289,20 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
     std::size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every word may reach a results file (JUnit names each expect line by its text), and a
+    // NUL would cut it there: a script is UTF-8 text without control characters but tabs.
+    if (const std::size_t bad = FirstUnprintableByte(line); bad != std::string_view::npos) {
+      const LineParser p{file, lineNo};
+      const auto b = static_cast<unsigned char>(line[bad]);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      p.fail(std::string(b < 0x20 || b == 0x7F ? "control character " : "invalid UTF-8 byte ") +
+             hex + " (a key script is UTF-8 text; tabs are its only control characters)");
+    }
     if (std::size_t hash = line.find('#'); hash != std::string_view::npos) {
       line = line.substr(0, hash);
     }
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     Words(line, words);
     if (words.empty()) continue;
 
@@ -291,8 +310,10 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
     // The indented lines below "expect writes" are the writes it expects.
     const bool indented = line[0] == ' ' || line[0] == '\t';
     if (indented && writes != nullptr) {
+      std::vector<bool> quoted;
+      const std::vector<std::string> written = QuotedWords(line, p, &quoted);
       writes->push_back(
-          ParseExpectedValue(QuotedWords(line, p), 0, p, "KEY NAME VALUE (an expected write)"));
+          ParseExpectedValue(written, quoted, 0, p, "KEY NAME VALUE (an expected write)"));
       continue;
     }
     writes = nullptr;
@@ -313,6 +334,7 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
         p.fail("start-tick must be the first action");
       p.count(words, 2, "start-tick N");
       script.startTick = static_cast<std::uint32_t>(p.number(words[1], UINT32_MAX, "tick"));
+      script.startTickLine = lineNo;
       continue;
     }
     ScriptAction a;
@@ -348,12 +370,8 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
       p.count(words, 2, "screenshot FILE.png");
       a.kind = ActionKind::Screenshot;
       a.path = std::string(words[1]);
-      // The name goes to the file system as it is: a NUL would cut it short there, and other
-      // control characters make names that no one can type.
-      const bool control = std::any_of(a.path.begin(), a.path.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-      });
-      if (control || a.path.size() > kMaxFileNameBytes) {
+      // Control bytes are refused with the line above.
+      if (a.path.size() > kMaxFileNameBytes) {
         p.fail("bad screenshot file name '" + QuoteForMessage(a.path) + "'");
       }
     } else if (action == "answer") {
@@ -370,6 +388,70 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
     script.actions.push_back(std::move(a));
   }
   return script;
+}
+
+namespace {
+
+// A word of an expected value as QuotedWords reads it back.
+std::string ValueWord(const std::string& word) {
+  const bool plain =
+      !word.empty() && word.front() != '"' && word.find_first_of(" \t") == std::string::npos;
+  return plain ? word : "\"" + word + "\"";
+}
+
+std::string ExpectedValueText(const ExpectedValue& v) {
+  return ValueWord(harness::Utf16ToUtf8(v.key)) + " " + ValueWord(harness::Utf16ToUtf8(v.name)) +
+         " " + (v.dword ? std::to_string(*v.dword) : "\"" + harness::Utf16ToUtf8(v.string) + "\"");
+}
+
+std::string ActionText(const ScriptAction& a) {
+  const std::string key = VirtualKeyName(a.vk) + " scan=" + std::to_string(a.scan);
+  switch (a.kind) {
+    case ActionKind::Wait:
+      return "wait " + std::to_string(a.ms);
+    case ActionKind::Down:
+    case ActionKind::Up:
+      return std::string(a.kind == ActionKind::Down ? "down " : "up ") + key +
+             " repeat=" + std::to_string(a.repeat);
+    case ActionKind::Press:
+      return "press " + key + " hold=" + std::to_string(a.ms);
+    case ActionKind::Tap:
+      return "tap " + std::to_string(a.x) + " " + std::to_string(a.y);
+    case ActionKind::ActivateOther:
+      return "activate-other";
+    case ActionKind::Repaint:
+      return "repaint";
+    case ActionKind::Screenshot:
+      return "screenshot " + a.path;
+    case ActionKind::Answer:
+      return a.answer == 1 ? "answer ok" : "answer cancel";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string KeyScriptText(const KeyScript& script) {
+  // Each line's text by its number; the lines between stay blank.
+  std::vector<std::pair<int, std::string>> lines;
+  if (script.startTick) {
+    lines.emplace_back(script.startTickLine, "start-tick " + std::to_string(*script.startTick));
+  }
+  for (const ScriptAction& a : script.actions) lines.emplace_back(a.line, ActionText(a));
+  for (const Expectation& e : script.expectations) {
+    lines.emplace_back(e.line, e.source);
+    for (const ExpectedValue& w : e.writes) lines.emplace_back(w.line, "  " + ExpectedValueText(w));
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  int line = 1;
+  for (const auto& [number, content] : lines) {
+    for (; line < number; ++line) text += '\n';
+    text += content + '\n';
+    ++line;
+  }
+  return text;
 }
 
 }  // namespace runlayer

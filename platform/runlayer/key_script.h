@@ -22,10 +22,13 @@
 //   expect message-box TEXT          a message box's text contains TEXT
 //
 // KEY is a harness flag's key below HKEY_LOCAL_MACHINE\System\State\Corvane (LCDTest,
-// Plenwick, Phone) or a full path; VALUE is a number or a "quoted" string.
+// Plenwick, Phone) or a full path; VALUE is a number (0..4294967295, a DWORD) or a "quoted" string
+// ("1" in quotes is the string 1); any other word is refused.
 //
-// '#' starts a comment; numbers are decimal or 0x hex; a VK is 0..255 or a name (A-Z, 0-9,
-// RETURN, ESCAPE, SPACE, BACK, TAB, LEFT, UP, RIGHT, DOWN, F1..F12, SHIFT, CONTROL).
+// A script is UTF-8 text (a leading byte-order mark is skipped) whose only control characters
+// are tabs and line ends; other bytes are refused with the line. '#' starts a comment; numbers are
+// decimal or 0x hex; a VK is 0..255 or a name (A-Z, 0-9, RETURN, ESCAPE, SPACE, BACK, TAB, LEFT,
+// UP, RIGHT, DOWN, F1..F12, SHIFT, CONTROL).
 #pragma once
 
 #include <cstdint>
@@ -61,6 +64,7 @@ struct ExpectedValue {
   std::optional<std::uint32_t> dword;  // else the string
   std::u16string string;
   int line = 0;
+  friend bool operator==(const ExpectedValue&, const ExpectedValue&) = default;
 };
 
 struct Expectation {
@@ -72,6 +76,7 @@ struct Expectation {
   ExpectedValue flag;              // Flag
   std::vector<ExpectedValue> writes;  // Writes
   std::string text;                   // Log, MessageBox (UTF-8)
+  friend bool operator==(const Expectation&, const Expectation&) = default;
 };
 
 struct KeyScript {
@@ -79,10 +84,16 @@ struct KeyScript {
   std::vector<ScriptAction> actions;
   std::vector<Expectation> expectations;
   std::optional<std::uint32_t> startTick;  // its start-tick line
+  int startTickLine = 0;
+  friend bool operator==(const KeyScript&, const KeyScript&) = default;
 };
 
 // Parses script text; throws UsageError ("FILE:LINE: problem") on the first bad line.
 KeyScript ParseKeyScript(std::string_view text, const std::string& file);
+
+// The script written back as text that parses to the same script, every action and expect
+// line on its own line number (comments and blank lines are not kept).
+std::string KeyScriptText(const KeyScript& script);
 
 // A virtual-key name or number, case-insensitive; nullopt when it is neither.
 std::optional<std::uint32_t> ParseVirtualKey(std::string_view word);

@@ -23,43 +23,6 @@ std::string Quoted(std::u16string_view text) {
   return "'" + QuoteForMessage(harness::Utf16ToUtf8(head), kChars) + "'";
 }
 
-// The line (from 1) of the first byte sequence that is not well-formed UTF-8; 0 when all are.
-int FirstBadUtf8Line(std::string_view text) {
-  int line = 1;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '\n') ++line;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    // The lead byte fixes the length and the range of the second byte (no overlong forms, no
-    // surrogates, nothing above U+10FFFF).
-    std::size_t extra = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      return line;
-    }
-    if (i + extra >= text.size()) return line;  // cut short at the end
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto n = static_cast<unsigned char>(text[i + k]);
-      if (n < (k == 1 ? low : 0x80) || n > (k == 1 ? high : 0xBF)) return line;
-    }
-    i += extra + 1;
-  }
-  return 0;
-}
-
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; its five unassigned bytes map to the
 // C1 controls of the same number, as the desktop converts them.
 constexpr char16_t kCp1252High[32] = {

@@ -2,6 +2,9 @@
 # Runs the scenarios of scenarios.txt on one backend and compares each with expected/NAME.txt.
 #   run.sh emu BIN_DIR [NAME...]             the emulator (build/bin/vantor, vantor1)
 #   run.sh wine BIN_DIR WINE_DIR [NAME...]   the Windows executables in a Wine session
+#   run.sh handset BIN_DIR EXE_DIR [NAME...] the handset executables (EXE_DIR/vantor.exe, ...)
+#                                            on the emulated CPU (BIN_DIR/handset); exits 77
+#                                            (skipped) when EXE_DIR has none
 #   run.sh update BIN_DIR [NAME...]          writes expected/NAME.txt from the emulator's runs
 # Prints a line per scenario; exits 1 when one differs (the difference is shown) or a known
 # difference no longer differs (compare.sh). The report is read by report_fields, beside the
@@ -13,12 +16,22 @@ mode=$1
 bin_dir=$(cd "$2" && pwd)
 shift 2
 wine_dir=
+exe_dir=
 if [ "$mode" = wine ]; then
   wine_dir=$(cd "$1" && pwd)
   shift
+elif [ "$mode" = handset ]; then
+  exe_dir=$1
+  shift
+  if [ ! -f "$exe_dir/vantor.exe" ] || [ ! -f "$exe_dir/vantor1.exe" ]; then
+    echo "SKIP   no handset executables in $exe_dir (build them with scripts/build-handset.sh)"
+    exit 77
+  fi
+  exe_dir=$(cd "$exe_dir" && pwd)
 fi
-case "$mode" in emu | wine | update) ;; *)
-  echo "usage: $0 emu|update BIN_DIR [NAME...] | $0 wine BIN_DIR WINE_DIR [NAME...]" >&2
+case "$mode" in emu | wine | handset | update) ;; *)
+  echo "usage: $0 emu|update BIN_DIR [NAME...] | $0 wine BIN_DIR WINE_DIR [NAME...] |" \
+    "$0 handset BIN_DIR EXE_DIR [NAME...]" >&2
   exit 2
   ;;
 esac
@@ -43,17 +56,25 @@ summarise() {
   echo "-- writes"
   if [ -f "$dir/run.json" ]; then "$report_fields" "$dir/run.json" writes; fi
   echo "-- counts"
-  if [ -f "$dir/run.json" ]; then "$report_fields" "$dir/run.json" counts; fi
+  if [ -f "$dir/run.json" ]; then
+    # A handset executable's report may lack the per-key fields (README); said as a line.
+    if [ "$mode" = handset ] && ! grep -q '"keys"' "$dir/run.json"; then
+      echo "(no per-key fields in the report)"
+    else
+      "$report_fields" "$dir/run.json" counts
+    fi
+  fi
 }
 
 failed=0
 count=0
-while IFS='|' read -r name program options known; do
+while IFS='|' read -r name program options known known_handset; do
   name=$(trim "$name")
   [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
   if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
   program=$(trim "$program")
   known=$(trim "$known")
+  known_handset=$(trim "${known_handset:--}")
   count=$((count + 1))
   dir="$work/$name"
   mkdir -p "$dir"
@@ -77,6 +98,9 @@ while IFS='|' read -r name program options known; do
   if [ "$mode" = wine ]; then
     "$source_dir/platform/win32/tests/wine-run.sh" "$wine_dir" "$bin_dir/$program.exe" \
       "${run_args[@]}" "${args[@]}" >"$dir/out" 2>&1 || status=$?
+  elif [ "$mode" = handset ]; then
+    (cd "$dir" && "$bin_dir/handset" --exe "$exe_dir/$program.exe" --headless "${run_args[@]}" \
+      "${args[@]}") >"$dir/out" 2>&1 || status=$?
   else
     (cd "$dir" && "$bin_dir/$program" --headless "${run_args[@]}" "${args[@]}") \
       >"$dir/out" 2>&1 || status=$?
@@ -88,8 +112,14 @@ while IFS='|' read -r name program options known; do
     echo "UPDATED $name"
     continue
   fi
-  # The known differences are the Wine side's (scenarios.txt); compare.sh fails on a stale one.
-  [ "$mode" = wine ] || known=-
+  # The known differences are the Wine side's and the handset executables' (scenarios.txt);
+  # compare.sh fails on a stale one.
+  if [ "$mode" = handset ]; then
+    known=${known_handset:--}
+    [ -n "$known" ] || known=-
+  elif [ "$mode" != wine ]; then
+    known=-
+  fi
   if [ ! -f "$expected" ]; then
     echo "FAIL   $name: no $expected (run.sh update)"
     failed=$((failed + 1))

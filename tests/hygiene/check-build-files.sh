@@ -33,14 +33,14 @@ for f in "${cmake_files[@]}"; do
 done
 
 # Every .cpp is named in the CMakeLists.txt of its nearest folder (relative to that folder) or
-# in any CMake file (relative to the source folder).
+# in any CMake file (relative to the source folder, or after ${PROJECT_SOURCE_DIR}/).
 while IFS= read -r cpp; do
   dir=$(dirname "$cpp")
   while [ "$dir" != . ] && [ ! -f "$dir/CMakeLists.txt" ]; do dir=$(dirname "$dir"); done
   rel=${cpp#"$dir/"}
   [ "$dir" = . ] && rel=$cpp
   if grep -q -F -w -- "$rel" "$dir/CMakeLists.txt"; then continue; fi
-  if grep -q -F -- "/$cpp" "${cmake_files[@]}"; then continue; fi
+  if grep -q -F -w -- "$cpp" "${cmake_files[@]}"; then continue; fi
   problem "$cpp: named in no CMake file: add it to $dir/CMakeLists.txt"
 done < <(tracked -name '*.cpp')
 

@@ -11,8 +11,8 @@
 
 #include "harness/registry_protocol.h"
 #include "harness/wide_text.h"
-#include "platform/runlayer/quote.h"
 #include "platform/emu/runner/runner.h"
+#include "platform/runlayer/quote.h"
 
 namespace emu {
 
@@ -156,9 +156,9 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
   doc.InsertEndChild(doc.NewDeclaration());
   tinyxml2::XMLElement* suite = doc.NewElement("testsuite");
   doc.InsertEndChild(suite);
-  suite->SetAttribute("name", suiteName.c_str());
+  suite->SetAttribute("name", runlayer::PrintableText(suiteName).c_str());
   suite->SetAttribute("timestamp", Timestamp().c_str());
-  suite->SetAttribute("hostname", Hostname().c_str());
+  suite->SetAttribute("hostname", runlayer::PrintableText(Hostname()).c_str());
   suite->SetAttribute("tests", static_cast<int>(checks.size()));
   suite->SetAttribute("failures", failures);
   suite->SetAttribute("errors", 0);
@@ -168,7 +168,7 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
   const auto property = [&](const char* name, const std::string& value) {
     tinyxml2::XMLElement* p = properties->InsertNewChildElement("property");
     p->SetAttribute("name", name);
-    p->SetAttribute("value", value.c_str());
+    p->SetAttribute("value", runlayer::PrintableText(value).c_str());
   };
   property("program", outcome.program);
   property("device", DeviceName(plan));
@@ -183,14 +183,17 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
 
   for (const Check& c : checks) {
     tinyxml2::XMLElement* testcase = suite->InsertNewChildElement("testcase");
-    testcase->SetAttribute("name", c.name.c_str());
-    testcase->SetAttribute("classname", suiteName.c_str());
+    // Names and messages quote file names, script lines and program output: what XML cannot
+    // carry (control bytes, bytes that are not UTF-8) is written as \xNN.
+    const std::string message = runlayer::PrintableText(c.message);
+    testcase->SetAttribute("name", runlayer::PrintableText(c.name).c_str());
+    testcase->SetAttribute("classname", runlayer::PrintableText(suiteName).c_str());
     testcase->SetAttribute("time", 0);
     if (!c.failureType.empty()) {
       tinyxml2::XMLElement* failure = testcase->InsertNewChildElement("failure");
-      failure->SetAttribute("message", c.message.c_str());
+      failure->SetAttribute("message", message.c_str());
       failure->SetAttribute("type", c.failureType.c_str());
-      failure->SetText(c.message.c_str());
+      failure->SetText(message.c_str());
     }
   }
   suite->InsertNewChildElement("system-out");

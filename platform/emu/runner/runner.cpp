@@ -207,6 +207,14 @@ int RunnerMain(int argc, char** argv, const ProgramSpec& program) {
     return kExitUsage;
   }
   if (plan.summary) std::cout << SummaryText(plan, outcome) << std::flush;
+  // A fault of the program's own code outranks what the script expected.
+  if (program.fault) {
+    const std::string fault = program.fault();
+    if (!fault.empty()) {
+      std::cerr << fault << "\n";
+      return cli::kExitGuestFault;
+    }
+  }
   // A script that says what to expect decides the status: 0 when it all held, 1 when not.
   if (!plan.script.expectations.empty()) {
     const std::vector<std::string> failures = CheckExpectations(plan.script, outcome);

@@ -44,6 +44,10 @@ struct ProgramSpec {
   // The program's final key table, read once the run is over (never during it), given the
   // debug output and the message boxes; empty for a program without one.
   std::function<runlayer::ProgramInspection(const runlayer::RunTrace& trace)> inspect;
+  // A fault of the program's code that ended the run (a handset executable's CPU fault), as the
+  // command line prints it; empty when none. Asked once the run is over; the outputs are written
+  // as far as the run went and the exit status is cli::kExitGuestFault.
+  std::function<std::string()> fault;
 };
 
 // The whole executable: returns the process's exit status.

@@ -172,6 +172,19 @@ Keymap ParseKeymap(std::string_view text, const std::string& file) {
   return map;
 }
 
+std::string KeymapText(const Keymap& map) {
+  // A first comment line: a name written first must not read as a byte-order mark. No blank
+  // after '#', so that a description starting with "= " cannot make a second " = ".
+  std::string text = "# PC key = handset key\n";
+  for (const KeyBinding& b : map.bindings) {
+    text += b.hostName + " = " + runlayer::VirtualKeyName(b.vk);
+    if (b.scan != 0) text += " scan=" + std::to_string(b.scan);
+    if (!b.description.empty()) text += " #" + b.description;
+    text += '\n';
+  }
+  return text;
+}
+
 std::string_view DefaultKeymapText() { return kDefaultKeymap; }
 
 const Keymap& DefaultKeymap() {

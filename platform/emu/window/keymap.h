@@ -34,6 +34,9 @@ struct Keymap {
 // Throws UsageError ("FILE:LINE: problem") at the first bad line.
 Keymap ParseKeymap(std::string_view text, const std::string& file);
 
+// The keymap written back as text that parses to the same bindings.
+std::string KeymapText(const Keymap& map);
+
 // The default: reaches every key of both programs.
 std::string_view DefaultKeymapText();
 const Keymap& DefaultKeymap();

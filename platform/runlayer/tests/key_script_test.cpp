@@ -132,6 +132,7 @@ TEST(KeyScriptTest, BadLines) {
 TEST(KeyScriptTest, BadWordsAreQuotedShortAndPrintable) {
   using namespace std::string_literals;
   const std::string longWord(10'000'000, 'x');
+  const std::string tail = " (a key script is UTF-8 text; tabs are its only control characters)";
   struct Case {
     std::string text;
     std::string error;
@@ -140,13 +141,10 @@ TEST(KeyScriptTest, BadWordsAreQuotedShortAndPrintable) {
       {"prss" + longWord + "\n",
        "keys.txt:1: unknown action 'prss" + longWord.substr(0, 76) + "...'"},
       {"wait 1\ndown " + longWord, "keys.txt:2: unknown key '" + longWord.substr(0, 80) + "...'"},
-      {"down A\0B"s, "keys.txt:1: unknown key 'A\\x00B'"},
-      {"wait 1\0"s, "keys.txt:1: bad milliseconds '1\\x00' (0..4294967295)"},
-      {"press A \x1B[2J"s, "keys.txt:1: unexpected '\\x1B[2J' after press"},
-      {"answer \x7F", "keys.txt:1: bad answer '\\x7F' (ok or cancel)"},
-      // A NUL would cut the name short where the file is made.
-      {"screenshot a\0b.png"s, "keys.txt:1: bad screenshot file name 'a\\x00b.png'"},
-      {"screenshot a\x1B.png", "keys.txt:1: bad screenshot file name 'a\\x1B.png'"},
+      // Control bytes are refused before any word is read (see TextThatIsNotPlainUtf8).
+      {"down A\0B"s, "keys.txt:1: control character \\x00" + tail},
+      {"press A \x1B[2J"s, "keys.txt:1: control character \\x1B" + tail},
+      {"screenshot a\0b.png"s, "keys.txt:1: control character \\x00" + tail},
       {"screenshot " + longWord,
        "keys.txt:1: bad screenshot file name '" + longWord.substr(0, 80) + "...'"},
   };
@@ -154,6 +152,47 @@ TEST(KeyScriptTest, BadWordsAreQuotedShortAndPrintable) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(KeyScriptError(c.text), c.error);
   }
+}
+
+// Whatever a line holds reaches results files (JUnit, reports) only as well-formed UTF-8 text:
+// the rest is refused with its line, in comments as well.
+TEST(KeyScriptTest, TextThatIsNotPlainUtf8) {
+  const std::string tail = " (a key script is UTF-8 text; tabs are its only control characters)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"expect log a\x01"
+       "b",
+       "keys.txt:1: control character \\x01" + tail},
+      {std::string("wait 1\nexpect log a\0b", 21), "keys.txt:2: control character \\x00" + tail},
+      {"expect \x1b[2J", "keys.txt:1: control character \\x1B" + tail},
+      {"expect message-box R\xe9sum\xe9", "keys.txt:1: invalid UTF-8 byte \\xE9" + tail},
+      {"wait 1 # caf\xe9", "keys.txt:1: invalid UTF-8 byte \\xE9" + tail},
+      {"wait 1\x7f", "keys.txt:1: control character \\x7F" + tail},
+      {"wait 1 \xed\xa0\x80", "keys.txt:1: invalid UTF-8 byte \\xED" + tail},
+  };
+  for (const auto& [text, error] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(KeyScriptError(text), error);
+  }
+  // Tabs, CR LF line ends, a byte-order mark and UTF-8 letters are text.
+  const KeyScript ok =
+      ParseKeyScript("\xEF\xBB\xBFwait\t1\r\nexpect message-box R\xc3\xa9sum\xc3\xa9\r\n", "k");
+  ASSERT_EQ(ok.expectations.size(), 1u);
+  EXPECT_EQ(ok.expectations[0].text, "R\xc3\xa9sum\xc3\xa9");
+}
+
+// Written back, a script parses to the same script, line numbers included.
+TEST(KeyScriptTest, WrittenBackParsesTheSame) {
+  const std::string text =
+      "# a comment\nstart-tick 0x10\nwait 5\ndown a scan=3\n\nup 0x0d repeat=2\npress F1 hold=9\n"
+      "tap 1 2\nactivate-other\nrepaint\nscreenshot s.png\nanswer Cancel # why\n"
+      "expect flag LCDTest Vantor \"1\"\nexpect writes\n\n  \"A B\" Name 7\n\tHKCU\\X \"\" \"v "
+      "w\"\n"
+      "expect missing \"Vol Up\" Q\nexpect log a  b\n";
+  const KeyScript script = ParseKeyScript(text, "k");
+  const std::string written = KeyScriptText(script);
+  EXPECT_EQ(ParseKeyScript(written, "k"), script) << written;
+  EXPECT_EQ(written.substr(0, 72),
+            "\nstart-tick 16\nwait 5\ndown A scan=3 repeat=1\n\nup RETURN scan=0 repeat=2\n");
 }
 
 TEST(KeyScriptTest, VirtualKeys) {
@@ -192,7 +231,12 @@ TEST(ExpectationsTest, BadLines) {
       {"expect missing \"Vol Up", "keys.txt:1: a quote is not closed"},
       {"expect log   ", "keys.txt:1: expect log needs a text"},
       {"expect colour red", "keys.txt:1: unknown expectation 'colour'"},
-      {"expect \x1b[2J", "keys.txt:1: unknown expectation '\\x1B[2J'"},
+      {"expect flag LCDTest Vantor on",
+       "keys.txt:1: bad value 'on' (a number 0..4294967295 or a \"quoted\" string)"},
+      {"expect flag LCDTest Vantor 4294967296",
+       "keys.txt:1: bad value '4294967296' (a number 0..4294967295 or a \"quoted\" string)"},
+      {"expect writes\n  LCDTest Vantor -1",
+       "keys.txt:2: bad value '-1' (a number 0..4294967295 or a \"quoted\" string)"},
       // An indented line with no "expect writes" above it is an action as before.
       {"wait 1\n  prss Q", "keys.txt:2: unknown action 'prss'"},
   };

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/runlayer/tests/three_keys.h"
 #include "platform/emu/runner/runner.h"
+#include "platform/runlayer/quote.h"
+#include "platform/runlayer/tests/three_keys.h"
 
 namespace emu {
 namespace {
@@ -159,6 +160,28 @@ TEST(JunitTest, HarnessFlagsAndExit) {
   }
 }
 
+// File names hold any bytes: the JUnit file stays well-formed XML (UTF-8, no control characters
+// but line ends) and names them with the odd bytes written as \xNN.
+TEST(JunitTest, OddFileNamesGiveWellFormedXml) {
+  RunPlan plan;
+  plan.profileFile = "dir/prof\x02.reg";
+  plan.script = ParseKeyScript("expect exit 1\n", "bad\xff&<ctl\x01>.keys");
+  const std::string xml = JunitXml(plan, ThreeKeyRun());
+  std::string_view rest = xml;
+  while (!rest.empty()) {
+    const std::size_t nl = rest.find('\n');
+    EXPECT_EQ(runlayer::FirstUnprintableByte(rest.substr(0, nl)), std::string_view::npos) << xml;
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+  }
+  const ParsedSuite s = ParseJunit(xml);
+  EXPECT_EQ(s.name, "vantor 320x320 prof\\x02");
+  const std::map<std::string, std::string> failed{
+      {"line 1: expect exit 1", "bad\\xFF&<ctl\\x01>.keys:1: expect exit 1: exit 0"}};
+  EXPECT_EQ(s.failed, failed);
+  EXPECT_NE(xml.find("value=\"bad\\xFF&amp;&lt;ctl\\x01&gt;.keys\""), std::string::npos) << xml;
+  EXPECT_EQ(SummaryText(plan, ThreeKeyRun()).find('\x02'), std::string::npos);
+}
+
 TEST(JunitTest, UnpressedSlotsFailOnlyARunThatDidNotPass) {
   for (const bool passed : {true, false}) {
     runlayer::ProgramInspection slots;
@@ -220,14 +243,24 @@ TEST(ExpectationsTest, HoldingAndFailing) {
         "SimpleTest 2"}},
       {"expect writes\n  LCDTest Vantor 1\n",
        {"s.keys:1: expect writes: write 2: Plenwick SimpleTest 2 is not expected"}},
-      {"expect log Pass!!\nexpect message-box passed\x07",
+      {"expect log Pass!!\nexpect message-box passed",
        {"s.keys:1: expect log Pass!!: no debug output line contains it",
-        "s.keys:2: expect message-box passed\\x07: no message box was shown"}},
+        "s.keys:2: expect message-box passed: no message box was shown"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     EXPECT_EQ(Check(c.script, run), c.failures);
   }
+
+  // A value's type counts: a quoted "1" is the string 1, never the DWORD 1.
+  RunOutcome typed = run;
+  typed.registryText +=
+      "\r\n[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Custom]\r\n\"Str\"=\"1\"\r\n";
+  EXPECT_EQ(Check("expect flag Custom Str \"1\"\nexpect flag LCDTest Vantor 0x0", typed),
+            std::vector<std::string>{});
+  EXPECT_EQ(Check("expect flag Custom Str 1\nexpect flag LCDTest Vantor \"0\"", typed),
+            (std::vector<std::string>{"s.keys:1: expect flag Custom Str 1: it is \"1\"",
+                                      "s.keys:2: expect flag LCDTest Vantor \"0\": it is 0"}));
 
   RunOutcome box;
   box.record.messageBoxes = {{1, u"Vantor", u"You've just passed the test", 1}};

@@ -82,6 +82,16 @@ TEST(KeymapTest, GoodLines) {
   EXPECT_EQ(map.bindings[2], (KeyBinding{SDLK_KP_ENTER, "Keypad Enter", 13, 38, ""}));
 }
 
+// Written back, a keymap reads as the same bindings, also where a name or a description holds
+// '=' or '#'.
+TEST(KeymapTest, WrittenBackParsesTheSame) {
+  const Keymap odd = ParseKeymap("= = 0xF1 #= equals\nHome = 35 # hash # sign\nF5 = 59 scan=3\n", "m");
+  for (const Keymap* map : {&DefaultKeymap(), &odd}) {
+    const std::string text = KeymapText(*map);
+    EXPECT_EQ(ParseKeymap(text, "written").bindings, map->bindings) << text;
+  }
+}
+
 TEST(KeymapTest, BadLinesNameFileAndLine) {
   struct Case {
     const char* text;
