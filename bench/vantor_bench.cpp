@@ -35,7 +35,7 @@ void BM_VantorKeyRelease(benchmark::State& state) {
 BENCHMARK(BM_VantorKeyRelease);
 
 void BM_VantorPaintKeyboard(benchmark::State& state) {
-  vantor::testing::GdiPlatform device(emu::DefaultFontFile(), 320, 320);
+  vantor::test_support::GdiPlatform device(emu::DefaultFontFile(), 320, 320);
   vantor::resetTestState();
   vantor::testState.screenWidth = 320;
   vantor::testState.screenHeight = 320;

@@ -29,6 +29,7 @@ endforeach()
 # Wine: a fresh prefix in the build directory and a private Xvfb display for the run; every test
 # goes through platform/win32/tests/wine-run.sh, which points Wine at both.
 set(VANTOR_WINE_DIR "${CMAKE_BINARY_DIR}/wine")
+include(cmake/TestEnvironment.cmake)
 set(VANTOR_WINE_RUN "${PROJECT_SOURCE_DIR}/platform/win32/tests/wine-run.sh")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${VANTOR_WINE_RUN};${VANTOR_WINE_DIR}")
 add_test(NAME wine_setup
@@ -39,12 +40,14 @@ add_test(NAME wine_cleanup
                  "${VANTOR_WINE_DIR}")
 set_tests_properties(wine_setup PROPERTIES FIXTURES_SETUP wine RESOURCE_LOCK wine)
 set_tests_properties(wine_cleanup PROPERTIES FIXTURES_CLEANUP wine RESOURCE_LOCK wine)
+set_tests_properties(wine_setup wine_cleanup PROPERTIES ENVIRONMENT "${VANTOR_TEST_ENVIRONMENT}")
 
 # One CTest test per test executable: a Wine start per test case would cost more than the
 # tests themselves. Replaces GoogleTest's discovery for the directories below.
 function(gtest_discover_tests target)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine
+                                            ENVIRONMENT "${VANTOR_TEST_ENVIRONMENT}")
 endfunction()
 
 # Every test of the desktop build runs under Wine in the run's Xvfb display, keys from xdotool.

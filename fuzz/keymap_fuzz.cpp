@@ -21,8 +21,8 @@ std::int32_t KeyFromName(const char* name) {
   return keys.emplace(name, static_cast<std::int32_t>(keys.size() + 1)).first->second;
 }
 
-const emu::WindowBackend kBackend{KeyFromName, nullptr};
-const bool kHandedOver = (emu::UseWindowBackend(&kBackend), true);
+const emu::WindowModule kModule{KeyFromName, nullptr};
+const bool kHandedOver = (emu::UseWindowModule(&kModule), true);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // Platform: the one interface through which both programs reach the handset.
 //
 // Every operation keeps the name, argument order and result convention the programs rely on,
-// so that program code reads like code written for the handset and a native backend is a thin
-// forwarding layer. Backends: the emulated handset (platform/emu) and, later, native ones.
+// so that program code reads like code written for the handset and a backend over a real API is
+// a thin forwarding layer. Backends: the emulator (platform/emu), the desktop (platform/win32,
+// the Win32 API) and the handset (the handset's own system libraries).
 //
 // The programs' callbacks (dialog procedures, hook procedures) are plain functions, so the
 // platform in use is process-wide: a backend installs itself with SetPlatform() before it

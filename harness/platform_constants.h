@@ -1,5 +1,5 @@
 // The handset's numbers for messages, styles, flags and codes that the programs use.
-// Kept apart from platform.h so that a native backend, which sees the OS's own definitions,
+// Kept apart from platform.h so that the desktop backend, which sees the OS's own definitions,
 // need not include these.
 #pragma once
 

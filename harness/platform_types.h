@@ -2,7 +2,7 @@
 //
 // Handles are opaque pointers to incomplete tag types: each kind of handle is its own C++ type,
 // so a brush cannot be passed where a window is expected, and a backend may put whatever it
-// likes behind them (the emulator uses small numbers, a native backend the OS's own handles).
+// likes behind them (the emulator uses small numbers, the desktop backend the OS's own handles).
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #   (cd build-handset && ctest --output-on-failure)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh handset
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-handset -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/handset-armv5te.cmake" >/dev/null

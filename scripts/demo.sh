@@ -2,16 +2,46 @@
 # The main job: builds the programs (installing missing packages first) and runs a headless
 # factory test of each on the emulated default handset (320x320, no keypad driver name), pressing
 # every key. Writes the logs, reports, registries and screenshots to a folder and prints a
-# one-screen summary.
+# one-screen summary. Says one line per stage as it goes; the package manager's and the build's
+# output go to OUTPUT_FOLDER/build.log.
 #
 #   scripts/demo.sh [OUTPUT_FOLDER]      (default: demo-output)
+#
+# It installs and builds only what it runs: the two programs and the report reader (in build/;
+# a build/ configured before, for example by scripts/build.sh, is kept as it is).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/demo-output}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
+log="$out/build.log"
+: >"$log"
+failed() {
+  echo "failed: $1 (the end of $log:)" >&2
+  tail -n 30 "$log" >&2
+  exit 1
+}
 
-"$root/scripts/build.sh" >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 1; }
+VANTOR_INSTALL_LOG="$log" "$root/scripts/install-deps.sh" demo || failed "installing packages"
+if [ ! -f "$root/build/CMakeCache.txt" ]; then
+  echo "configuring (build/)"
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVANTOR_TESTS=OFF -DVANTOR_WINDOW=OFF -DVANTOR_BENCH=OFF >>"$log" 2>&1 || failed "configuring"
+fi
+# Ninja's "[done/total]" as a moving count on a terminal, the last count otherwise.
+jobs=$(nproc 2>/dev/null || echo 2)
+progress=""
+while IFS= read -r line; do
+  echo "$line" >>"$log"
+  if [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+    progress="building: ${BASH_REMATCH[1]} of ${BASH_REMATCH[2]} steps"
+    [ -t 1 ] && printf '\r%s' "$progress"
+  fi
+done < <(cmake --build "$root/build" -j "$jobs" --target vantor vantor1 report_fields 2>&1; echo "exit $?")
+[ -t 1 ] && [ -n "$progress" ] && printf '\n'
+[ -t 1 ] || [ -z "$progress" ] || echo "$progress"
+[ "$(tail -n 1 "$log")" = "exit 0" ] || failed "building"
+[ -n "$progress" ] || echo "building: up to date"
 bin="$root/build/bin"
 
 # The value of a DWORD in a .reg file: reg_dword FILE KEY NAME
@@ -30,6 +60,7 @@ plw='HKEY_LOCAL_MACHINE\System\State\Corvane\Plenwick'
 phone='HKEY_LOCAL_MACHINE\System\State\Corvane\Phone'
 
 # ---- Vantor: layout-aware test, full layout, harness window present ----
+echo "running vantor (headless, every key of the full layout)"
 rm -f "$out/vantor-registry.reg"
 set +e
 (cd "$out" && "$bin/vantor" --headless --keys "$root/scripts/keys/vantor-full-pass.keys" \
@@ -43,17 +74,18 @@ counted=$(grep -a -o 'btnCount\[[0-9]*\]' "$out/vantor.log" | grep -o '[0-9]*' |
 if grep -a -q 'All Button Pressed!! Pass!!' "$out/vantor.log"; then vantor_pass=PASS; else vantor_pass="NOT PASSED"; fi
 
 # ---- Vantor1: line test, loopback requested by the harness ----
-vantor1_status=skipped
-if [ -x "$bin/vantor1" ]; then
-  rm -f "$out/vantor1-registry.reg"
-  set +e
-  (cd "$out" && "$bin/vantor1" --headless --keys "$root/scripts/keys/vantor1-full-pass.keys" \
-    --registry "$out/vantor1-registry.reg" --profile "$root/profiles/loopback-requested.reg" \
-    --log "$out/vantor1.log" --report "$out/vantor1-report.json" \
-    --screenshot "$out/vantor1-end.png")
-  vantor1_status=$?
-  set -e
-fi
+echo "running vantor1 (headless, every key of the keypad)"
+rm -f "$out/vantor1-registry.reg"
+set +e
+(cd "$out" && "$bin/vantor1" --headless --keys "$root/scripts/keys/vantor1-full-pass.keys" \
+  --registry "$out/vantor1-registry.reg" --profile "$root/profiles/loopback-requested.reg" \
+  --log "$out/vantor1.log" --report "$out/vantor1-report.json" \
+  --screenshot "$out/vantor1-end.png")
+vantor1_status=$?
+set -e
+# Vantor1 writes no debug output: its log is listed only if that ever changes.
+vantor1_log="debug log:     none (Vantor1 writes no debug output)"
+[ -s "$out/vantor1.log" ] && vantor1_log="debug log:     vantor1.log"
 
 cat <<SUMMARY
 
@@ -71,16 +103,15 @@ Vantor (layout-aware test)
   files:         vantor.log, vantor-report.json, vantor-registry.reg,
                  vantor-before.png, vantor-after.png, vantor-end.png
 SUMMARY
-if [ "$vantor1_status" != skipped ]; then
-  cat <<SUMMARY
+cat <<SUMMARY
 
 Vantor1 (line test)
   device:        default handset, 320x320, FactorySimpleTest 1 (loopback requested)
-  result:        $(grep -q '"answer": *"ok"' "$out/vantor1-report.json" && echo PASS || echo "NOT PASSED") (exit status $vantor1_status), time to pass $(json_field "$out/vantor1-report.json" time_to_pass_ms) ms
+  result:        $([ "$(json_field "$out/vantor1-report.json" passed)" = true ] && echo PASS || echo "NOT PASSED") (exit status $vantor1_status), time to pass $(json_field "$out/vantor1-report.json" time_to_pass_ms) ms
   harness flags: LCDTest "Vantor" = $(reg_dword "$out/vantor1-registry.reg" "$lcd" Vantor), Plenwick "SimpleTest" = $(reg_dword "$out/vantor1-registry.reg" "$plw" SimpleTest), FactorySimpleTest = $(reg_dword "$out/vantor1-registry.reg" "$phone" FactorySimpleTest)
   started:       $(json_field "$out/vantor1-report.json" processes_started)
-  files:         vantor1.log, vantor1-report.json, vantor1-registry.reg,
+  $vantor1_log
+  files:         vantor1-report.json, vantor1-registry.reg,
                  vantor1-before.png, vantor1-after.png, vantor1-end.png
 SUMMARY
-fi
-[ "$vantor_status" = 0 ] && { [ "$vantor1_status" = skipped ] || [ "$vantor1_status" = 0 ]; }
+[ "$vantor_status" = 0 ] && [ "$vantor1_status" = 0 ]

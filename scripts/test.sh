@@ -1,33 +1,55 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the normal build (GCC) and the sanitizer build (clang
-# with AddressSanitizer + UndefinedBehaviorSanitizer, including short libFuzzer runs), the Windows
-# build under Wine and the handset executables.
+# Builds everything and runs every test, in stages, each printed with its time when it ends:
+#   1. the normal build (GCC, build/) and its tests: unit, end-to-end (the window ones under
+#      Xvfb), conformance, the scenario table, every scenarios/*.keys file;
+#   2. the sanitizer build (clang with AddressSanitizer + UndefinedBehaviorSanitizer,
+#      build-asan/) and the same tests in it, with short libFuzzer runs of every fuzz target;
+#   3. the desktop's Windows executables (mingw-w64, build-win32/) and their tests under Wine;
+#   4. the handset executables (ARM PE files, build-handset/) and their checks.
+# Roughly, on a 2-core machine with the packages installed: 3 + 1, 4 + 3 and 2 + 3 minutes for
+# the first three (tests/README.md maps the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+started=$SECONDS
+
+# stage NAME COMMAND...: runs one stage, then prints its time.
+stage() {
+  local name=$1 start=$SECONDS
+  shift
+  echo "== $name"
+  "$@"
+  echo "== $name: done in $((SECONDS - start)) s"
+}
+
+# The configure's summary of what a build makes, without the rest of its output.
+configure() { cmake "$@" | sed -n '/What this build makes/,/^-- *$/p'; }
+
+stage "packages" scripts/install-deps.sh tests desktop handset
+
+normal_build() {
+  configure -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_TESTS=ON \
+    -DVANTOR_WINDOW=ON -DVANTOR_BENCH=ON
+  cmake --build build -j "$jobs"
+}
+sanitizer_build() {
+  configure -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTOR_SANITIZE=ON -DVANTOR_FUZZ=ON \
+    -DVANTOR_BENCH=OFF
+  cmake --build build-asan -j "$jobs"
+}
 
 # First, so that the normal build's tests run them on the emulated handset (handset_e2e_tests,
 # backends_handset_*).
-echo "== handset executables (build-handset/)"
-scripts/build-handset.sh
-(cd build-handset && ctest --output-on-failure)
-
-echo "== normal build (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
-
-echo "== sanitizer build (build-asan/)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVANTOR_SANITIZE=ON -DVANTOR_FUZZ=ON -DVANTOR_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
+stage "handset build (build-handset/)" scripts/build-handset.sh
+stage "handset checks (build-handset/)" bash -c 'cd build-handset && ctest --output-on-failure'
+stage "normal build (build/)" normal_build
+stage "normal tests (build/)" bash -c 'cd build && ctest --output-on-failure -j "$1"' _ "$jobs"
+stage "sanitizer build (build-asan/)" sanitizer_build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure -j "$jobs")
+stage "sanitizer tests (build-asan/)" bash -c 'cd build-asan && ctest --output-on-failure -j "$1"' _ "$jobs"
+stage "Windows build (build-win32/)" scripts/build-win32.sh
+stage "Wine tests (build-win32/)" bash -c 'cd build-win32 && WINEDEBUG=-all ctest --output-on-failure'
 
-echo "== Windows build under Wine (build-win32/)"
-scripts/build-win32.sh
-(cd build-win32 && WINEDEBUG=-all ctest --output-on-failure)
-
+echo "== every stage passed in $((SECONDS - started)) s"

@@ -20,7 +20,7 @@ struct OptionInfo {
   const char* name;
   bool takesValue;
   bool repeatable;
-  bool emulatorOnly;  // refused by the native backend
+  bool emulatorOnly;  // refused by the desktop backend
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -100,7 +100,7 @@ std::string EmulatorUsage() {
   return text;
 }
 
-std::string NativeUsage() {
+std::string DesktopUsage() {
   return "  --keys FILE              key script, played in real time as real input\n"
          "  --profile FILE           .reg file applied to the registry at start\n"
          "  --registry FILE          .reg file: applied at start if it exists; the keys\n"
@@ -141,12 +141,12 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
   std::string text = "usage: " + name + " [OPTIONS]" +
                      (program.readsCommandLine ? " [COMMAND LINE WORDS...]" : "") + "\n" + "Runs " +
                      name + " on " + backend.runsOn + ".\n\n" +
-                     (backend.native ? NativeUsage() : EmulatorUsage());
+                     (backend.desktop ? DesktopUsage() : EmulatorUsage());
   if (program.readsCommandLine) {
     text += "  --cmdline STRING         the exact command line instead of the words\n";
   }
   text += "  --help                   this text\n";
-  if (backend.native) {
+  if (backend.desktop) {
     text +=
         "Refused here (they need the emulated handset): --fault, --junit, --summary,\n"
         "--scale, --keymap, --record.\n";
@@ -159,7 +159,7 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
       "\n"
       "Options go before the command line words; after '--' every argument is a word.\n"
       "\n";
-  if (backend.native) {
+  if (backend.desktop) {
     text +=
         "Exit status: the program's exit code; 3 when stopped at --until-ms; 2 for bad options,\n"
         "a bad key script or .reg file, an input or output that cannot be used, or a script\n"
@@ -233,7 +233,7 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
       if (name == o.name) info = &o;
     }
     if (!info) fail("unknown option '" + QuoteForMessage(name) + "' (see --help)");
-    if (info->emulatorOnly && backend.native) {
+    if (info->emulatorOnly && backend.desktop) {
       fail(name + " needs the emulated handset; it is not supported here (see --help)");
     }
     if (!info->repeatable) {

@@ -1,7 +1,7 @@
 // The command line every backend's executables share: options, the key script, the .reg files
 // to read and the outputs to write, parsed into a RunPlan before anything runs.
 //
-// One parser serves the emulator and the native backend. What differs between them sits behind
+// One parser serves the emulator and the desktop backend. What differs between them sits behind
 // two seams: RunFiles (the host's checks of input and output files) and the Backend description
 // (which options mean something there).
 #pragma once
@@ -65,8 +65,8 @@ class RunFiles {
 // What the executables run on.
 struct Backend {
   const char* runsOn;  // "the emulated handset", for the usage text
-  // The native backend: options that only the emulated handset can honour are refused.
-  bool native = false;
+  // The desktop backend: options that only the emulated handset can honour are refused.
+  bool desktop = false;
 };
 
 struct CommandLineProgram {

@@ -5,11 +5,12 @@
 // as the process's and calls the program's entry. Input comes from an InputSource, asked for its
 // next action whenever the program waits for a message and nothing is queued (posted messages,
 // input, paint, due timers). Time is virtual by default: it advances only while the program waits
-// (InputSource::wait, or after the source is exhausted, up to the idle limit); with ClockMode::Host
-// the same waits pass in real time. When the limit passes with the program still running, the run
-// is stopped: the waiting GetMessageW unwinds with RunStopped, caught by run(), and from then on
-// nothing the program does is recorded: screen(), foreground() and the shell's state show the
-// handset as it was at that moment, not after the program's windows unwound.
+// (Device::wait, called by an input source's next(), or after the source is exhausted, up to the
+// idle limit); with ClockMode::Host the same waits pass in real time. When the limit passes
+// with the program still running, the run is stopped: the waiting GetMessageW unwinds with
+// RunStopped, caught by run(), and from then on nothing the program does is recorded: screen(),
+// foreground() and the shell's state show the handset as it was at that moment, not after the
+// program's windows unwound.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The conformance driver on the native backend: Win32Platform on the desktop (Wine in CI), user
+// The conformance driver on the desktop backend: Win32Platform on the desktop (Wine in CI), user
 // input through SendInput, real time. Built into the conformance suite's Windows executable.
 #include "tests/conformance/conformance_driver.h"
 #include "platform/win32/desktop.h"

@@ -1,4 +1,4 @@
-// The native backend: harness::Platform on the real Win32 API.
+// The desktop backend: harness::Platform on the real Win32 API.
 //
 // Most operations forward to the desktop's function of the same name, with the handset's types
 // cast or translated; operations that exist only on the handset get desktop stand-ins

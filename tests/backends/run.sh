@@ -8,7 +8,7 @@
 #   run.sh update BIN_DIR [NAME...]          writes expected/NAME.txt from the emulator's runs
 # Prints a line per scenario; exits 1 when one differs (the difference is shown) or a known
 # difference no longer differs (compare.sh). The report is read by report_fields, beside the
-# emulator's programs (REPORT_FIELDS names another, as the Windows build does).
+# emulator's programs or in the Windows build's host/ (REPORT_FIELDS names another).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -35,7 +35,12 @@ case "$mode" in emu | wine | handset | update) ;; *)
   exit 2
   ;;
 esac
-report_fields=${REPORT_FIELDS:-$bin_dir/report_fields}
+# The report reader: beside the emulator's programs; the Windows build has it for the host.
+if [ "$mode" = wine ]; then
+  report_fields=${REPORT_FIELDS:-$bin_dir/../host/report_fields}
+else
+  report_fields=${REPORT_FIELDS:-$bin_dir/report_fields}
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/backends-$mode.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The build hides nothing: no CMake file picks sources by pattern (file(GLOB)) or adds a
+# The build hides nothing (and says the backends' names alike): no CMake file picks sources by pattern (file(GLOB)) or adds a
 # folder only if it is there, and every C++ source of the tree is named in a CMake file, so a
 # new file is built (or the build says it is not) rather than silently skipped. Given a build
 # folder, also that every scenario file (scenarios/*.keys, tests/backends/keys/*.keys) is a CTest
-# test of that build, so that ctest alone runs the whole suite.
+# test of that build, so that ctest alone runs the whole suite, and that every test keeps its
+# files inside the build folder.
 #   check-build-files.sh SOURCE_DIR [BUILD_DIR]
 set -euo pipefail
 src=$(cd "$1" && pwd)
@@ -43,6 +44,15 @@ while IFS= read -r cpp; do
   problem "$cpp: named in no CMake file: add it to $dir/CMakeLists.txt"
 done < <(tracked -name '*.cpp')
 
+# One vocabulary for the backends (emulator, desktop, handset): the words they replaced stay out
+# of the code, the scripts and the README.
+while IFS= read -r hit; do
+  problem "$hit: say emulator, desktop or handset (WindowModule for the window front end's module)"
+done < <(tracked -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.cmake' \
+  -o -name CMakeLists.txt -o -name '*.md' -o -name '*.txt' |
+  grep -v -x -F 'tests/hygiene/check-build-files.sh' |
+  xargs grep -n -i -E 'native backend|windows backend|WindowBackend|vantor::testing' || true)
+
 if [ -n "$build" ]; then
   tests=$(cd "$build" && ctest -N | sed -nE 's/^ *Test +#[0-9]+: //p')
   while IFS= read -r keys; do
@@ -53,6 +63,13 @@ if [ -n "$build" ]; then
     esac
     grep -q -x -F -- "$test" <<<"$tests" || problem "$keys: no CTest test $test in $build"
   done < <(tracked -path './scenarios/*.keys' -o -path './tests/backends/keys/*.keys')
+  # Every test keeps its caches and temporary files in the build folder: its TMPDIR (with the
+  # XDG folders, cmake/TestEnvironment.cmake) is set once per test, in its environment or on
+  # its command line.
+  count=$(wc -l <<<"$tests")
+  isolated=$(cd "$build" && ctest --show-only=json-v1 | grep -o -F "TMPDIR=$build/test-home/tmp" | wc -l)
+  [ "$isolated" -eq "$count" ] ||
+    problem "$build: $((count - isolated)) of $count tests without TMPDIR=$build/test-home/tmp"
 fi
 
 if [ "$problems" -gt 0 ]; then

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace vantor::testing {
+namespace vantor::test_support {
 namespace {
 
 constexpr std::uintptr_t kCoreModule = 0xC0DE;
@@ -395,4 +395,4 @@ void FakePlatform::SystemSwitch(std::uint32_t on) {
   calls.push_back("SystemSwitch " + std::to_string(on));
 }
 
-}  // namespace vantor::testing
+}  // namespace vantor::test_support

@@ -12,7 +12,7 @@
 #include "harness/platform_constants.h"
 #include "harness/wide_text.h"
 
-namespace vantor::testing {
+namespace vantor::test_support {
 
 template <typename T>
 T handleOf(std::uintptr_t value) {
@@ -153,4 +153,4 @@ class FakePlatform : public harness::NullPlatform {
   std::map<std::uintptr_t, std::string> names_;
 };
 
-}  // namespace vantor::testing
+}  // namespace vantor::test_support

@@ -6,7 +6,7 @@
 #include "platform/emu/gdi.h"
 #include "platform/emu/pixels.h"
 
-namespace vantor::testing {
+namespace vantor::test_support {
 
 class GdiPlatform : public harness::NullPlatform {
  public:
@@ -60,4 +60,4 @@ class GdiPlatform : public harness::NullPlatform {
   emu::Bitmap screen;
 };
 
-}  // namespace vantor::testing
+}  // namespace vantor::test_support

@@ -14,13 +14,13 @@
 namespace vantor {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 class KeyEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetTestState();
-    testState.dialog = testing::handleOf<harness::Hwnd>(0xD1A);
+    testState.dialog = test_support::handleOf<harness::Hwnd>(0xD1A);
     fake.nameWindow(testState.dialog, "dialog");
     addLayoutKeys(testState.keyTable, 320, 320, 0);
   }

@@ -13,7 +13,7 @@
 namespace vantor {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 KeyTable buildTable(std::uint32_t width, std::uint32_t height, std::uint32_t countryId) {
   KeyTable table;
@@ -170,7 +170,7 @@ TEST(CountryDetection, DriverNameOverridesTheRegistryCountry) {
     if (c.hasCountry) fake.dwords["System\\State\\Corvane\\Phone"]["TRV_Country"] = c.country;
     detectCountry();
     EXPECT_EQ(testState.countryId, c.expected)
-        << (c.driver ? testing::narrow(c.driver) : "(none)") << " / " << c.country;
+        << (c.driver ? test_support::narrow(c.driver) : "(none)") << " / " << c.country;
     EXPECT_EQ(fake.calls, (std::vector<std::string>{
                               "RegistryGetDWORD System\\State\\Corvane\\Phone TRV_Country",
                               "RegistryGetString Drivers\\BuiltIn\\keypad Dll 256"}));

@@ -33,7 +33,7 @@ class RenderGdiTest : public ::testing::Test {
     }
     return n;
   }
-  testing::GdiPlatform device{emu::DefaultFontFile(), 320, 320};
+  test_support::GdiPlatform device{emu::DefaultFontFile(), 320, 320};
 };
 
 TEST_F(RenderGdiTest, FramedKeysFilledByCountOnWhite) {

@@ -11,7 +11,7 @@
 namespace vantor {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -24,7 +24,7 @@ class RenderTest : public ::testing::Test {
     t.addKey(87, 0, 1, 40, 150, 28, 25, u"W", 18);
     t.addKey(38, 0, 2, 146, 50, 28, 20, u" ", 0);
   }
-  const harness::Hdc paint = testing::handleOf<harness::Hdc>(0x9A1);
+  const harness::Hdc paint = test_support::handleOf<harness::Hdc>(0x9A1);
   FakePlatform fake;
 };
 

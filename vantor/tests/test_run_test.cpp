@@ -15,8 +15,8 @@
 namespace vantor {
 namespace {
 
-using testing::FakePlatform;
-using testing::handleOf;
+using test_support::FakePlatform;
+using test_support::handleOf;
 using Calls = std::vector<std::string>;
 
 const harness::Hwnd kDialog = handleOf<harness::Hwnd>(0xD1A0);
@@ -261,7 +261,8 @@ class EntryPlatform : public FakePlatform {
 
   harness::Hrsrc FindResourceW(harness::Hinstance, const harness::Wchar* name,
                                const harness::Wchar* type) override {
-    calls.push_back("FindResourceW " + testing::narrow(name) + " " + testing::narrow(type));
+    calls.push_back("FindResourceW " + test_support::narrow(name) + " " +
+                    test_support::narrow(type));
     return haveTemplate ? handleOf<harness::Hrsrc>(0x7E) : nullptr;
   }
   harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override { return kBytes; }
@@ -276,7 +277,7 @@ class EntryPlatform : public FakePlatform {
     return kDialog;
   }
   harness::Haccel LoadAcceleratorsW(harness::Hinstance, const harness::Wchar* name) override {
-    calls.push_back("LoadAcceleratorsW " + testing::narrow(name));
+    calls.push_back("LoadAcceleratorsW " + test_support::narrow(name));
     return handleOf<harness::Haccel>(0xACC);
   }
   int GetMessageW(harness::Msg* msg, harness::Hwnd, std::uint32_t, std::uint32_t) override {
@@ -292,8 +293,9 @@ class EntryPlatform : public FakePlatform {
   }
   int TranslateAcceleratorW(harness::Hwnd window, harness::Haccel table,
                             harness::Msg* msg) override {
-    calls.push_back("TranslateAcceleratorW " + std::to_string(testing::valueOf(window)) + " " +
-                    std::to_string(testing::valueOf(table)) + " " + std::to_string(msg->message));
+    calls.push_back("TranslateAcceleratorW " + std::to_string(test_support::valueOf(window)) + " " +
+                    std::to_string(test_support::valueOf(table)) + " " +
+                    std::to_string(msg->message));
     return msg->message == harness::WM_KEYDOWN ? 1 : 0;
   }
   harness::Lresult DispatchMessageW(const harness::Msg* msg) override {
@@ -312,7 +314,7 @@ TEST(ProgramEntry, AnyOtherCommandLineExitsAfterTheVersionLine) {
     EXPECT_EQ(vantorMain(nullptr, nullptr, commandLine, harness::SW_SHOW), 0);
     EXPECT_EQ(fake.debugLines,
               (std::vector<std::u16string>{u"[00100000][Vantor] - V[20100625_01]\r\n"}));
-    EXPECT_TRUE(fake.calls.empty()) << (commandLine ? testing::narrow(commandLine) : "null");
+    EXPECT_TRUE(fake.calls.empty()) << (commandLine ? test_support::narrow(commandLine) : "null");
   }
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 const CommandLineProgram kVantor{"vantor", true};
 const Backend kEmulator{"the emulated handset", false};
-const Backend kNative{"the desktop's window system", true};
+const Backend kDesktop{"the desktop's window system", true};
 
 // Files in memory; records what the parser asked the host to check.
 class FakeFiles : public RunFiles {
@@ -49,15 +49,15 @@ std::string ErrorOf(const std::vector<std::string>& args, const Backend& backend
   return "(no error)";
 }
 
-TEST(SharedRunPlan, TheNativeBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
+TEST(SharedRunPlan, TheDesktopBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
   const std::vector<std::vector<std::string>> emulatorOnly = {
       {"--fault", "no-sound"}, {"--junit", "j.xml"},  {"--summary"},
       {"--scale", "2"},        {"--keymap", "k.map"}, {"--record", "r.keys"},
   };
   for (const auto& args : emulatorOnly) {
-    EXPECT_EQ(ErrorOf(args, kNative), "vantor: " + args[0] +
-                                          " needs the emulated handset; it is not supported here "
-                                          "(see --help)");
+    EXPECT_EQ(ErrorOf(args, kDesktop), "vantor: " + args[0] +
+                                           " needs the emulated handset; it is not supported here "
+                                           "(see --help)");
     if (args[0] != "--keymap") {
       EXPECT_EQ(ErrorOf(args, kEmulator), "(no error)") << args[0];
     }
@@ -65,15 +65,15 @@ TEST(SharedRunPlan, TheNativeBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
   // The default RunFiles reads no keymap: only the emulator's window has one.
   EXPECT_EQ(ErrorOf({"--keymap", "k.map"}, kEmulator), "k.map: cannot be read");
   // A bad value is quoted printable on one line, whatever it holds.
-  EXPECT_EQ(ErrorOf({"--chatter-ms", "\x1b[2J"}, kNative),
+  EXPECT_EQ(ErrorOf({"--chatter-ms", "\x1b[2J"}, kDesktop),
             "vantor: bad --chatter-ms '\\x1B[2J' (1..60000)");
   // Harmless on a real window system: accepted.
-  EXPECT_EQ(ErrorOf({"--headless", "--chatter-ms", "90", "test"}, kNative), "(no error)");
+  EXPECT_EQ(ErrorOf({"--headless", "--chatter-ms", "90", "test"}, kDesktop), "(no error)");
 
-  const std::string native = UsageText(kVantor, kNative);
-  EXPECT_NE(native.find("the desktop's window system"), std::string::npos);
-  EXPECT_NE(native.find("Refused here"), std::string::npos);
-  EXPECT_EQ(native.find("--fault NAME"), std::string::npos);
+  const std::string desktop = UsageText(kVantor, kDesktop);
+  EXPECT_NE(desktop.find("the desktop's window system"), std::string::npos);
+  EXPECT_NE(desktop.find("Refused here"), std::string::npos);
+  EXPECT_EQ(desktop.find("--fault NAME"), std::string::npos);
   EXPECT_NE(UsageText(kVantor, kEmulator).find("--fault NAME"), std::string::npos);
 }
 
@@ -84,7 +84,7 @@ TEST(SharedRunPlan, InputsAndOutputsGoThroughTheHostsChecks) {
   files.files["r.reg"] = "";
   const RunPlan plan = ParseRunPlan(
       {"--keys", "k.keys", "--profile", "p.reg", "--registry", "r.reg", "--log", "run.log", "test"},
-      kVantor, kNative, files);
+      kVantor, kDesktop, files);
   EXPECT_EQ(plan.startTick, 7u);  // the script's start-tick line
   EXPECT_TRUE(plan.startTickGiven);
   EXPECT_EQ(plan.profileText, files.files["p.reg"]);
@@ -100,11 +100,11 @@ TEST(SharedRunPlan, InputsAndOutputsGoThroughTheHostsChecks) {
 
   // The host's verdict stops the run; so does a bad .reg file, with its line.
   files.problem = "--log run.log: is not a plain file";
-  EXPECT_THROW(ParseRunPlan({"--log", "run.log"}, kVantor, kNative, files), UsageError);
+  EXPECT_THROW(ParseRunPlan({"--log", "run.log"}, kVantor, kDesktop, files), UsageError);
   files.problem.clear();
   files.files["bad.reg"] = "REGEDIT4\r\n[HKEY_NOWHERE\\x]\r\n";
   try {
-    ParseRunPlan({"--profile", "bad.reg"}, kVantor, kNative, files);
+    ParseRunPlan({"--profile", "bad.reg"}, kVantor, kDesktop, files);
     ADD_FAILURE() << "bad.reg accepted";
   } catch (const UsageError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("bad.reg:2:", 0), 0u) << e.what();

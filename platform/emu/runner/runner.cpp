@@ -41,11 +41,11 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(std::string_view name, const RunPlan& pla
     if (plan.untilMsGiven) setup.untilMs = plan.untilMs;
     setup.startTick = plan.startTick;
     // The module first: the default keymap's key names are read through it too.
-    const WindowBackend* backend = WindowBackendFor(problem);
+    const WindowModule* module = WindowModuleFor(problem);
     std::unique_ptr<FrontEnd> window;
-    if (backend) {
+    if (module) {
       setup.keymap = plan.keymap ? &*plan.keymap : &DefaultKeymap();
-      window = backend->open(setup, problem);
+      window = module->open(setup, problem);
     }
     if (!window) *problem = std::string(program.name) + ": " + *problem;
     return window;

@@ -9,7 +9,7 @@ namespace emu {
 
 namespace {
 
-const WindowBackend* g_backend = nullptr;
+const WindowModule* g_module = nullptr;
 
 // The folder of the running executable, with its trailing '/'; empty when it cannot be read.
 std::string ExecutableFolder() {
@@ -23,10 +23,10 @@ std::string ExecutableFolder() {
 
 }  // namespace
 
-void UseWindowBackend(const WindowBackend* backend) { g_backend = backend; }
+void UseWindowModule(const WindowModule* module) { g_module = module; }
 
-const WindowBackend* WindowBackendFor(std::string* problem) {
-  if (g_backend) return g_backend;
+const WindowModule* WindowModuleFor(std::string* problem) {
+  if (g_module) return g_module;
   static std::string loadProblem;
   static bool tried = false;
   if (!tried) {
@@ -37,16 +37,16 @@ const WindowBackend* WindowBackendFor(std::string* problem) {
     if (!module) {
       loadProblem = "the window module " + file + " could not be loaded (" + ::dlerror() +
                     "); use --headless";
-    } else if (auto* entry = reinterpret_cast<const WindowBackend* (*)()>(
+    } else if (auto* entry = reinterpret_cast<const WindowModule* (*)()>(
                    ::dlsym(module, kWindowModuleEntry))) {
-      g_backend = entry();
+      g_module = entry();
     } else {
       loadProblem =
           "the window module " + file + " has no " + kWindowModuleEntry + "; use --headless";
     }
   }
-  if (!g_backend) *problem = loadProblem;
-  return g_backend;
+  if (!g_module) *problem = loadProblem;
+  return g_module;
 }
 
 }  // namespace emu

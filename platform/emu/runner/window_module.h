@@ -15,27 +15,27 @@ namespace emu {
 struct WindowSetup;
 
 // What the module offers: the front end, and the window system's key names for keymaps.
-struct WindowBackend {
+struct WindowModule {
   // The window system's code of a PC key's name ("Return", "Keypad Enter"); 0 when unknown.
   std::int32_t (*keyFromName)(const char* name);
   // Opens the window; null with *problem set when there is no display to open it on.
   std::unique_ptr<FrontEnd> (*open)(const WindowSetup& setup, std::string* problem);
 };
 
-// The module's file name and the function it exports (extern "C", returning the backend).
+// The module's file name and the function it exports (extern "C", returning the module).
 inline constexpr const char* kWindowModuleFile = "emu_window.so";
-inline constexpr const char* kWindowModuleEntry = "emu_window_backend";
+inline constexpr const char* kWindowModuleEntry = "emu_window_module";
 
-// The backend: the one given to UseWindowBackend, else the module next to the executable, loaded
+// The module: the one given to UseWindowModule, else the module next to the executable, loaded
 // at the first call. Null with *problem set ("the window module ... could not be loaded: ...")
 // when it cannot be had.
-const WindowBackend* WindowBackendFor(std::string* problem);
+const WindowModule* WindowModuleFor(std::string* problem);
 
 // A binary that links the window front end in (its tests) hands it over here instead.
-void UseWindowBackend(const WindowBackend* backend);
+void UseWindowModule(const WindowModule* module);
 
-// The backend of the window front end's own code, for the module's entry and for binaries that
+// The module of the window front end's own code, for the module's entry and for binaries that
 // link it in.
-const WindowBackend& LinkedWindowBackend();
+const WindowModule& LinkedWindowModule();
 
 }  // namespace emu

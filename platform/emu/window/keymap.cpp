@@ -113,7 +113,7 @@ const KeyBinding* Keymap::find(std::int32_t hostKey) const {
 Keymap ParseKeymap(std::string_view text, const std::string& file) {
   Keymap map;
   // The key names are the window system's, known to the window module.
-  const WindowBackend* backend = nullptr;
+  const WindowModule* module = nullptr;
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   int lineNo = 0;
   while (!text.empty()) {
@@ -149,12 +149,12 @@ Keymap ParseKeymap(std::string_view text, const std::string& file) {
     const std::string_view option =
         gap == std::string_view::npos ? std::string_view{} : Trim(rest.substr(gap));
 
-    if (!backend) {
+    if (!module) {
       std::string problem;
-      backend = WindowBackendFor(&problem);
-      if (!backend) throw UsageError(file + ": " + problem);
+      module = WindowModuleFor(&problem);
+      if (!module) throw UsageError(file + ": " + problem);
     }
-    const std::int32_t key = backend->keyFromName(b.hostName.c_str());
+    const std::int32_t key = module->keyFromName(b.hostName.c_str());
     if (key == 0) fail("unknown PC key '" + QuoteForMessage(b.hostName) + "'");
     b.hostKey = key;
     const std::optional<std::uint32_t> vk = ParseVirtualKey(vkWord);

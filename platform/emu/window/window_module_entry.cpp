@@ -1,4 +1,4 @@
-// The window module's side of WindowBackend: SDL2's key names and the window front end.
+// The window module's side of WindowModule: SDL2's key names and the window front end.
 #include <SDL.h>
 
 #include "platform/emu/runner/window_module.h"
@@ -6,17 +6,17 @@
 
 namespace emu {
 
-const WindowBackend& LinkedWindowBackend() {
-  static const WindowBackend backend{
+const WindowModule& LinkedWindowModule() {
+  static const WindowModule module{
       [](const char* name) { return static_cast<std::int32_t>(SDL_GetKeyFromName(name)); },
       [](const WindowSetup& setup, std::string* problem) -> std::unique_ptr<FrontEnd> {
         return WindowFrontEnd::Open(setup, problem);
       }};
-  return backend;
+  return module;
 }
 
 }  // namespace emu
 
-extern "C" __attribute__((visibility("default"))) const emu::WindowBackend* emu_window_backend() {
-  return &emu::LinkedWindowBackend();
+extern "C" __attribute__((visibility("default"))) const emu::WindowModule* emu_window_module() {
+  return &emu::LinkedWindowModule();
 }

@@ -2,7 +2,7 @@
 // windows, the program on this thread, the key script played on a second one, the outputs.
 //
 // The stop at --until-ms: the emulator freezes a program that waits for a message and writes
-// what it saw; a native run does the same from the player's thread. It waits until the program
+// what it saw; a desktop run does the same from the player's thread. It waits until the program
 // waits in GetMessageW (or in a message box), writes every output from there, and ends the
 // process. No program frame is unwound or re-entered: ending the program's message loops
 // instead would run its exit path (flags written, "Return To PLWMain"), which a stopped run on
@@ -35,7 +35,7 @@ namespace win32 {
 
 namespace {
 
-constexpr cli::Backend kNative{"the desktop's window system", true};
+constexpr cli::Backend kDesktop{"the desktop's window system", true};
 // How long an `answer` line waits for the message box to be shown, and the stop for the
 // program to wait for a message: the desktop runs in real time.
 constexpr DWORD kSettleMs = 2000;
@@ -413,12 +413,12 @@ class Player {
 }  // namespace
 
 std::string UsageText(const ProgramSpec& program) {
-  return cli::UsageText({program.name, program.readsCommandLine}, kNative);
+  return cli::UsageText({program.name, program.readsCommandLine}, kDesktop);
 }
 
 cli::RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& program) {
   DesktopFiles files;
-  return cli::ParseRunPlan(args, {program.name, program.readsCommandLine}, kNative, files);
+  return cli::ParseRunPlan(args, {program.name, program.readsCommandLine}, kDesktop, files);
 }
 
 int RunnerMain(int, char**, const ProgramSpec& program) {

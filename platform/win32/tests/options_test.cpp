@@ -1,4 +1,4 @@
-// The Windows executables' command line: the shared parser with the native backend's refusals
+// The Windows executables' command line: the shared parser with the desktop backend's refusals
 // and the desktop's file checks.
 #include <gtest/gtest.h>
 

@@ -3,5 +3,5 @@
 #include "platform/emu/runner/window_module.h"
 
 namespace {
-const bool kHandedOver = (emu::UseWindowBackend(&emu::LinkedWindowBackend()), true);
+const bool kHandedOver = (emu::UseWindowModule(&emu::LinkedWindowModule()), true);
 }  // namespace
