@@ -17,6 +17,7 @@
 #include "harness/platform_types.h"
 #include "platform/emu/device.h"
 #include "platform/emu/gdi.h"
+#include "platform/emu/handle_serial.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/region.h"
 
@@ -239,7 +240,10 @@ class WindowManager {
   int screenWidth_;
   int screenHeight_;
   std::map<std::uintptr_t, std::unique_ptr<Window>> windows_;
-  std::uintptr_t nextWindowHandle_ = 0x10000;
+  // Multiples of 4: the lowest bit stays free (SetForegroundWindow's "owned too" bit).
+  HandleSerial windowHandles_{0x10000, 4, 0xFFFFFFFC};
+  // Destroyed windows whose handle came round again: other records may still point at them.
+  std::vector<std::unique_ptr<Window>> retired_;
   std::vector<Window*> zOrder_;
   Window* active_ = nullptr;
   Window* focus_ = nullptr;
