@@ -6,8 +6,11 @@
 #   std::span<const std::uint8_t> <name>ResourceBytes();
 # declared in the generated header <name>_resources.h.
 
-find_program(WINDRES_EXECUTABLE NAMES x86_64-w64-mingw32-windres i686-w64-mingw32-windres windres
-             REQUIRED)
+find_program(WINDRES_EXECUTABLE NAMES x86_64-w64-mingw32-windres i686-w64-mingw32-windres windres)
+if(NOT WINDRES_EXECUTABLE)
+  message(FATAL_ERROR "windres not found: install the Debian package binutils-mingw-w64-x86-64 "
+                      "(scripts/install-deps.sh does)")
+endif()
 
 function(add_program_resources name rcfile)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})

@@ -1,10 +1,10 @@
-# The cross build for Windows (mingw-w64), included by the top-level CMakeLists in place of the
-# host build: the programs with their libraries and unit tests, the native backend and its
+# The cross build for the desktop (mingw-w64), included by the top-level CMakeLists in place of
+# the host build: the programs with their libraries and unit tests, the desktop backend and its
 # tests. The emulator, its drawing and image libraries, benchmarks, fuzz targets and tools are
 # host-only and left out. Tests run under Wine, one Xvfb display and one Wine prefix per CTest
 # run (the fixture "wine"), one test at a time.
 enable_language(RC)
-# x86-64 only: the backend relies on the 64-bit layouts of the OS's records.
+# x86-64 only: the desktop backend relies on the 64-bit layouts of the OS's records.
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
   message(FATAL_ERROR "the Windows build is x86-64 only")
 endif()
@@ -14,6 +14,10 @@ enable_testing()
 
 # GoogleTest for Windows from Debian's source package.
 set(VANTOR_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources (Debian: googletest)")
+if(NOT EXISTS "${VANTOR_GTEST_SOURCE_DIR}/CMakeLists.txt")
+  message(FATAL_ERROR "GoogleTest sources not found in ${VANTOR_GTEST_SOURCE_DIR}: install the "
+                      "Debian package googletest (scripts/install-deps.sh does)")
+endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory("${VANTOR_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
@@ -43,9 +47,25 @@ function(gtest_discover_tests target)
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine)
 endfunction()
 
+# Every test of the desktop build runs under Wine in the run's Xvfb display, keys from xdotool.
+include(cmake/BuildSummary.cmake)
+vantor_require_program(VANTOR_WINE wine wine)
+vantor_require_program(VANTOR_XVFB Xvfb xvfb)
+vantor_require_program(VANTOR_XDOTOOL xdotool xdotool)
+set(VANTOR_TESTS ON)
+
 add_subdirectory(harness)
-foreach(dir platform/runlayer platform/cli platform/classlib vantor vantor1 platform/win32 tests/conformance)
-  if(EXISTS "${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt")
-    add_subdirectory(${dir})
-  endif()
-endforeach()
+add_subdirectory(platform/runlayer)
+add_subdirectory(platform/cli)
+add_subdirectory(platform/classlib)
+add_subdirectory(vantor)
+add_subdirectory(vantor1)
+add_subdirectory(platform/win32)
+add_subdirectory(tests/conformance)
+
+vantor_component("desktop executables vantor.exe, vantor1.exe" ON "always")
+vantor_component("unit tests, conformance suite (Wine)" ON "always")
+vantor_component("smoke runs, backend scenario table (Wine)" ON "always")
+vantor_component("emulator, window front end, tools" OFF "host build only (build/)")
+vantor_component("benchmarks, fuzz targets" OFF "host build only (build/)")
+vantor_print_summary()

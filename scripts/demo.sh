@@ -23,10 +23,7 @@ reg_dword() {
   if [ -n "$hex" ]; then printf '%d' "0x$hex"; else printf 'absent'; fi
 }
 # A top-level field of a report, on one line: json_field FILE NAME
-json_field() {
-  tr -d '\n' <"$1" | tr -s ' ' | grep -o "\"$2\": *\(\[[^]]*\]\|{[^}]*}\|[^,}]*\)" | head -n 1 |
-    sed 's/^[^:]*: *//'
-}
+json_field() { "$bin/report_fields" "$1" field "$2"; }
 
 lcd='HKEY_LOCAL_MACHINE\System\State\Corvane\LCDTest'
 plw='HKEY_LOCAL_MACHINE\System\State\Corvane\Plenwick'

@@ -1,5 +1,5 @@
 // Helpers shared by the end-to-end tests: a scratch folder per run, running a program
-// executable from build/bin in it, reading files back, and the harness flag writes of a report.
+// executable from build/bin in it, reading files back, and reading reports (with the JSON library).
 #pragma once
 
 #include <stdlib.h>
@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace e2e {
+
+using Json = nlohmann::json;
 
 namespace fs = std::filesystem;
 
@@ -71,14 +74,26 @@ inline std::ostream& operator<<(std::ostream& os, const FlagWrite& f) {
   return os << f.key << "\\" << f.name << "=" << f.value;
 }
 
-// The report's registry writes under the harness keys, in order.
+// A report read with the JSON library; a report that is not JSON is discarded (and every
+// check on it fails).
+inline Json ParseReport(const std::string& text) { return Json::parse(text, nullptr, false); }
+
+// A report's foreground window, as the report writes it.
+inline Json Foreground(const std::string& className, const std::string& title) {
+  return Json{{"class", className}, {"title", title}};
+}
+
+// The report's registry writes of numbers under the harness keys, in order.
 inline std::vector<FlagWrite> FlagWrites(const std::string& report) {
-  static const std::regex write(
-      R"re("key": "HKEY_LOCAL_MACHINE\\\\System\\\\State\\\\Corvane\\\\(\w+)", "name": "(\w+)", "value": (\d+))re");
+  static const std::string kHarness = "HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\";
   std::vector<FlagWrite> writes;
-  for (std::sregex_iterator it(report.begin(), report.end(), write), end; it != end; ++it) {
-    writes.push_back(
-        {(*it)[1].str(), (*it)[2].str(), static_cast<std::uint32_t>(std::stoul((*it)[3].str()))});
+  const Json parsed = ParseReport(report);
+  if (!parsed.is_object() || !parsed.contains("registry_writes")) return writes;
+  for (const Json& write : parsed["registry_writes"]) {
+    const std::string key = write.value("key", "");
+    if (key.rfind(kHarness, 0) != 0 || !write["value"].is_number_unsigned()) continue;
+    writes.push_back({key.substr(kHarness.size()), write.value("name", ""),
+                      write["value"].get<std::uint32_t>()});
   }
   return writes;
 }

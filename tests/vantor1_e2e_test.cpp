@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@ using Write = e2e::FlagWrite;
 struct Report {
   int status = -1;
   std::string text;
+  e2e::Json json;  // the report, parsed
   std::vector<Write> writes;
   std::vector<std::string> boxAnswers;  // "ok", "cancel", "null"
   std::vector<std::string> processes;
@@ -54,20 +54,16 @@ class Vantor1Run {
     r.status = e2e::RunProgram(dir(), "vantor1", args);
     r.text = ReadFile(dir() / "report.json");
     r.writes = e2e::FlagWrites(r.text);
-    const std::regex box(R"re("text": "You've just passed the test", "answer": "?(\w+))re");
-    for (std::sregex_iterator it(r.text.begin(), r.text.end(), box), end; it != end; ++it) {
-      r.boxAnswers.push_back((*it)[1].str());
-    }
-    const auto started = r.text.find("\"processes_started\": [");
-    if (started != std::string::npos) {
-      const auto close = r.text.find(']', started);
-      const std::regex path(R"re("([^"]+)")re");
-      const std::string list = r.text.substr(started + 22, close - started - 22);
-      for (std::sregex_iterator it(list.begin(), list.end(), path), end; it != end; ++it) {
-        r.processes.push_back((*it)[1].str());
+    r.json = e2e::ParseReport(r.text);
+    if (r.json.is_object()) {
+      for (const e2e::Json& box : r.json["message_boxes"]) {
+        if (box["text"] != "You've just passed the test") continue;
+        r.boxAnswers.push_back(box["answer"].is_string() ? box["answer"].get<std::string>()
+                                                         : box["answer"].dump());
       }
+      for (const e2e::Json& path : r.json["processes_started"]) r.processes.push_back(path);
+      r.exited = r.json["exited"] == true;
     }
-    r.exited = r.text.find("\"exited\": true") != std::string::npos;
     return r;
   }
 
@@ -204,7 +200,7 @@ TEST(Vantor1EndToEnd, SimpleTestRuleOnEveryCombination) {
       if (c.phoneWrite) expected.push_back({"Phone", "FactorySimpleTest", 0});
       expected.insert(expected.end(), std::begin(kFinish), std::end(kFinish));
       EXPECT_EQ(r.writes, expected);
-      EXPECT_EQ(r.processes, c.loopback ? std::vector<std::string>{"\\\\Windows\\\\Loopback.exe"}
+      EXPECT_EQ(r.processes, c.loopback ? std::vector<std::string>{"\\Windows\\Loopback.exe"}
                                         : std::vector<std::string>{});
     }
   }
@@ -335,9 +331,9 @@ TEST(Vantor1EndToEnd, EveryKeyOnceOnAFaultyHandset) {
     EXPECT_EQ(r.status, 0) << r.text;
     EXPECT_EQ(r.boxAnswers, std::vector<std::string>{"ok"});
     EXPECT_EQ(RingSegmentsShowPressed(run.dir() / "passed.png"), !c.hook);
-    EXPECT_EQ(r.processes, std::vector<std::string>{"\\\\Windows\\\\Loopback.exe"});
-    EXPECT_NE(r.text.find(R"("sounds": 0,)"), std::string::npos);  // it plays none
-    EXPECT_NE(r.text.find(R"("task_bar_visible": true,)"), std::string::npos);
+    EXPECT_EQ(r.processes, std::vector<std::string>{"\\Windows\\Loopback.exe"});
+    EXPECT_EQ(r.json["sounds"], 0);  // it plays none
+    EXPECT_EQ(r.json["task_bar_visible"], true);
     EXPECT_EQ(ReadFile(run.dir() / "run.log"), "");  // it writes no log
     const std::string registry = ReadFile(run.dir() / "registry.reg");
     if (c.registryWrites) {
@@ -363,10 +359,8 @@ TEST(Vantor1EndToEnd, AStoppedRunShowsTheTestAsItStood) {
   const Report r = run.Run("wait 100\npress Q\nwait 100\n", "",
                            {"--until-ms", "100", "--screenshot", "end.png"});
   EXPECT_EQ(r.status, 3) << r.text;
-  EXPECT_NE(r.text.find(R"("foreground": {"class": "Dialog", "title": "pelmora_vantor"})"),
-            std::string::npos)
-      << r.text;
-  EXPECT_NE(r.text.find(R"("task_bar_visible": false,)"), std::string::npos);  // still full screen
+  EXPECT_EQ(r.json["foreground"], e2e::Foreground("Dialog", "pelmora_vantor")) << r.text;
+  EXPECT_EQ(r.json["task_bar_visible"], false);  // still full screen
   const auto screen = emu::ReadPng((run.dir() / "end.png").string());
   ASSERT_TRUE(screen);
   const auto& q =

@@ -26,6 +26,7 @@ struct Outcome {
   std::string log;
   std::vector<std::string> lines;  // each with its CR LF
   std::string report;
+  e2e::Json json;  // the report, parsed
   std::string registry;
   std::string errors;
   std::vector<Flag> writes;
@@ -66,6 +67,7 @@ class VantorRun {
       at = end;
     }
     r.report = ReadFile(dir() / "report.json");
+    r.json = e2e::ParseReport(r.report);
     r.registry = ReadFile(dir() / "registry.reg");
     r.errors = ReadFile(dir() / "stderr.txt");
     r.writes = e2e::FlagWrites(r.report);
@@ -123,12 +125,10 @@ TEST(VantorE2E, FullPassReportsToTheHarness) {
   EXPECT_EQ(r.lines[n - 1], returnLine);
 
   EXPECT_EQ(r.writes, kAllFlagWrites);
-  EXPECT_NE(r.report.find(R"("foreground": {"class": "PLW_APP", "title": "Plenwick"})"),
-            std::string::npos)
-      << r.report;
-  EXPECT_NE(r.report.find(R"("sounds": 52)"), std::string::npos);
-  EXPECT_NE(r.report.find(R"("task_bar_visible": true)"), std::string::npos);
-  EXPECT_NE(r.report.find(R"("sip_button_visible": false)"), std::string::npos);
+  EXPECT_EQ(r.json["foreground"], e2e::Foreground("PLW_APP", "Plenwick")) << r.report;
+  EXPECT_EQ(r.json["sounds"], 52);
+  EXPECT_EQ(r.json["task_bar_visible"], true);
+  EXPECT_EQ(r.json["sip_button_visible"], false);
   // The flag keys did not exist before the run: they were created.
   EXPECT_NE(r.registry.find("[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest]\r\n"
                             "\"Vantor\"=dword:00000000"),
@@ -219,19 +219,17 @@ TEST(VantorE2E, CtrlQClosesThroughTheSameExit) {
   EXPECT_EQ(r.lines.back(), "[Vantor]WM_DESTROY \r\n");  // no harness window to return to
   EXPECT_EQ(r.writes, kAllFlagWrites);
   // One keep-awake pulse right after the start, none after the end.
-  EXPECT_NE(r.report.find(R"("activity_pulses": 1,)"), std::string::npos) << r.report;
+  EXPECT_EQ(r.json["activity_pulses"], 1) << r.report;
 }
 
 TEST(VantorE2E, TakesTheScreenBackWhenAnotherWindowIsActivated) {
   VantorRun run;
   const Outcome r = run.run("wait 100\nactivate-other\nwait 8100\n", {"--until-ms", "0"});
   EXPECT_EQ(r.status, 3) << r.errors;  // still testing
-  EXPECT_NE(r.report.find(R"("foreground": {"class": "Dialog", "title": "Vantor"})"),
-            std::string::npos)
-      << r.report;
-  EXPECT_NE(r.report.find(R"("task_bar_visible": false)"), std::string::npos) << r.report;
+  EXPECT_EQ(r.json["foreground"], e2e::Foreground("Dialog", "Vantor")) << r.report;
+  EXPECT_EQ(r.json["task_bar_visible"], false) << r.report;
   // Pulses at 0, 4000 and 8000 ms.
-  EXPECT_NE(r.report.find(R"("activity_pulses": 3,)"), std::string::npos) << r.report;
+  EXPECT_EQ(r.json["activity_pulses"], 3) << r.report;
 }
 
 TEST(VantorE2E, CountryFromTheHandsetProfile) {
@@ -259,9 +257,7 @@ TEST(VantorE2E, SecondInstanceBringsTheFirstForward) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.log, kVersionLine + "[Vantor]line key forground \r\n");
   EXPECT_TRUE(r.writes.empty()) << r.report;
-  EXPECT_NE(r.report.find(R"("foreground": {"class": "Dialog", "title": "Vantor"})"),
-            std::string::npos)
-      << r.report;
+  EXPECT_EQ(r.json["foreground"], e2e::Foreground("Dialog", "Vantor")) << r.report;
 }
 
 TEST(VantorE2E, AnyOtherCommandLineDoesNothing) {
@@ -275,7 +271,7 @@ TEST(VantorE2E, AnyOtherCommandLineDoesNothing) {
     EXPECT_EQ(r.status, 0) << shown << r.errors;
     EXPECT_EQ(r.log, kVersionLine) << shown;
     EXPECT_TRUE(r.writes.empty()) << shown;
-    EXPECT_NE(r.report.find(R"("exited": true)"), std::string::npos) << shown;
+    EXPECT_EQ(r.json["exited"], true) << shown;
   }
 }
 
@@ -289,15 +285,15 @@ TEST(VantorE2E, FullPassOnAFaultyHandset) {
     const char* fault;
     bool hook;
     bool registryWrites;
-    const char* sounds;
+    int sounds;
   };
   const Case cases[] = {
-      {"", true, true, R"("sounds": 52,)"},
-      {"no-core-library", false, true, R"("sounds": 52,)"},
-      {"no-hook-functions", false, true, R"("sounds": 52,)"},
-      {"hook-refused", false, true, R"("sounds": 52,)"},
-      {"registry-writes-fail", true, false, R"("sounds": 52,)"},
-      {"no-sound", true, true, R"("sounds": 0,)"},
+      {"", true, true, 52},
+      {"no-core-library", false, true, 52},
+      {"no-hook-functions", false, true, 52},
+      {"hook-refused", false, true, 52},
+      {"registry-writes-fail", true, false, 52},
+      {"no-sound", true, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -314,8 +310,8 @@ TEST(VantorE2E, FullPassOnAFaultyHandset) {
                                        : "OnKeyUp char[0x005F:0x00][01][Syn:1]\r\n"),
               1u)
         << r.log;
-    EXPECT_NE(r.report.find(c.sounds), std::string::npos) << r.report;
-    EXPECT_NE(r.report.find(R"("task_bar_visible": true,)"), std::string::npos);
+    EXPECT_EQ(r.json["sounds"], c.sounds) << r.report;
+    EXPECT_EQ(r.json["task_bar_visible"], true);
     if (c.registryWrites) {
       EXPECT_EQ(r.writes, kAllFlagWrites);
     } else {

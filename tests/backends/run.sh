@@ -3,7 +3,9 @@
 #   run.sh emu BIN_DIR [NAME...]             the emulator (build/bin/vantor, vantor1)
 #   run.sh wine BIN_DIR WINE_DIR [NAME...]   the Windows executables in a Wine session
 #   run.sh update BIN_DIR [NAME...]          writes expected/NAME.txt from the emulator's runs
-# Prints a line per scenario; exits 1 when one differs (the difference is shown).
+# Prints a line per scenario; exits 1 when one differs (the difference is shown) or a known
+# difference no longer differs (compare.sh). The report is read by report_fields, beside the
+# emulator's programs (REPORT_FIELDS names another, as the Windows build does).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -20,40 +22,23 @@ case "$mode" in emu | wine | update) ;; *)
   exit 2
   ;;
 esac
+report_fields=${REPORT_FIELDS:-$bin_dir/report_fields}
 work=$(mktemp -d "${TMPDIR:-/tmp}/backends-$mode.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 trim() { sed -E 's/^ +//; s/ +$//' <<<"$1"; }
 
-# The run's summary: status, masked log, registry writes, counted keys and the verdict.
+# The run's summary: status, masked log, registry writes, counted keys and the verdict (the
+# report read by report_fields, with the JSON library).
 summarise() {
   local dir=$1 status=$2
   echo "status $status"
   echo "-- log"
   if [ -f "$dir/run.log" ]; then tr -d '\r' <"$dir/run.log" | sed -E 's/^\[[0-9]+\]/[T]/'; fi
   echo "-- writes"
-  if [ -f "$dir/run.json" ]; then
-    sed -nE '/^  "registry_writes": \[/,/^  \]/ s/^    \{"tick": [0-9]+, (.*)\},?$/\1/p' \
-      "$dir/run.json"
-  fi
+  if [ -f "$dir/run.json" ]; then "$report_fields" "$dir/run.json" writes; fi
   echo "-- counts"
-  if [ -f "$dir/run.json" ]; then
-    sed -nE 's/^    \{"label": (".*"), "code": [0-9]+, "rect": \[[^]]*\], "count": ([1-9][0-9]*).*$/\1 \2/p
-             s/^    \{"slot": ([0-9]+), "code": [0-9]+, "rect": \[[^]]*\], "pressed": true.*$/slot \1/p
-             s/^  "(missing|double_pressed|passed)": (.*),$/\1 \2/p' "$dir/run.json"
-  fi
-}
-
-# Leaves the named sections ("log", "writes", ...) out of a summary.
-without() {
-  local file=$1
-  shift
-  local drop
-  drop=$(printf '%s|' "$@")
-  awk -v drop="|${drop}" '
-    /^status / { if (index(drop, "|status|")) next; print; next }
-    /^-- / { section = substr($0, 4); skip = index(drop, "|" section "|") > 0 }
-    !skip { print }' "$file"
+  if [ -f "$dir/run.json" ]; then "$report_fields" "$dir/run.json" counts; fi
 }
 
 failed=0
@@ -98,32 +83,12 @@ while IFS='|' read -r name program options known; do
     echo "UPDATED $name"
     continue
   fi
-  # Known differences: "SECTION = reason" leaves the section out; "SECTION s/A/B/ = reason"
-  # rewrites this backend's lines with the sed expression instead, so the rest still counts.
-  sections=()
-  cp "$dir/summary.txt" "$dir/compared.txt"
-  if [ "$mode" = wine ] && [ "$known" != - ]; then
-    IFS=';' read -r -a differences <<<"$known"
-    for d in "${differences[@]}"; do
-      what=$(trim "${d%% = *}")
-      echo "KNOWN  $name: $what: $(trim "${d#* = }")"
-      if [[ "$what" == *" "* ]]; then
-        sed -i -E "${what#* }" "$dir/compared.txt"
-      else
-        sections+=("$what")
-      fi
-    done
-  fi
+  # The known differences are the Wine side's (scenarios.txt); compare.sh fails on a stale one.
+  [ "$mode" = wine ] || known=-
   if [ ! -f "$expected" ]; then
     echo "FAIL   $name: no $expected (run.sh update)"
     failed=$((failed + 1))
-  elif diff -u --label "expected/$name" --label "$mode/$name" \
-    <(without "$expected" "${sections[@]}") <(without "$dir/compared.txt" "${sections[@]}") \
-    >"$dir/diff"; then
-    echo "PASS   $name"
-  else
-    echo "FAIL   $name"
-    cat "$dir/diff"
+  elif ! "$here/compare.sh" "$name" "$expected" "$dir/summary.txt" "$known"; then
     sed 's/^/    | /' "$dir/out" | head -20
     failed=$((failed + 1))
   fi

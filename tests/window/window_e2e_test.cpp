@@ -1,9 +1,10 @@
 // The window end to end, under a virtual X server (Xvfb) driven by xdotool: each program opened
 // in its window, keys typed, handset buttons and the screen clicked, the window closed; then
 // the recorded session replayed headless must give the same log, report and screenshot.
-// Skipped when Xvfb or xdotool is missing (scripts/install-deps.sh installs both).
+// Built only when the configure found both (tests/CMakeLists.txt), and not in the sanitizer build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -48,7 +49,6 @@ bool WaitFor(F ready, int seconds = 10) {
 class WindowE2E : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (Shell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) return;
     // The server picks a free display number and writes it to the file; -noreset keeps it
     // serving while one client leaves and the next connects.
     server_ = std::make_unique<e2e::ScratchDir>("window_e2e_x");
@@ -77,11 +77,8 @@ class WindowE2E : public testing::Test {
   }
 
   void SetUp() override {
-#ifdef VANTOR_SANITIZE
-    GTEST_SKIP() << "window tests run in the normal build: the X libraries' own allocations "
-                    "are not ours to check";
-#endif
-    if (display_.empty()) GTEST_SKIP() << "Xvfb or xdotool is missing: no window test";
+    // The configure requires both (tests/CMakeLists.txt): a server that does not serve fails.
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start, or xdotool cannot reach it";
   }
   void TearDown() override {
     if (!pid_.empty()) Shell("kill -TERM " + pid_ + " 2>/dev/null");
@@ -202,10 +199,15 @@ TEST_F(WindowE2E, Vantor1PassMessageAnsweredWithEnter) {
   pid_.clear();
 
   const std::string report = ReadFile(dir() / "run.json");
-  EXPECT_NE(report.find("\"text\": \"You've just passed the test\", \"answer\": \"ok\""),
-            std::string::npos)
+  const e2e::Json parsed = e2e::ParseReport(report);
+  ASSERT_TRUE(parsed.is_object()) << report;
+  ASSERT_FALSE(parsed["message_boxes"].empty()) << report;
+  EXPECT_EQ(parsed["message_boxes"][0]["text"], "You've just passed the test") << report;
+  EXPECT_EQ(parsed["message_boxes"][0]["answer"], "ok") << report;
+  const auto writes = e2e::FlagWrites(report);
+  EXPECT_NE(std::find(writes.begin(), writes.end(), e2e::FlagWrite{"Plenwick", "SimpleTest", 2}),
+            writes.end())
       << report;
-  EXPECT_NE(report.find("\"name\": \"SimpleTest\", \"value\": 2"), std::string::npos) << report;
   ExpectReplayIsTheSame("vantor1", 0, {});
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end smoke run of one Windows executable under Wine in the test run's Xvfb display:
 # start it, send keys with xdotool, check its exit status and debug log (ticks masked) or the
-# harness flags it left in the registry.
+# harness flags it left in the registry; reports are read by report_fields (REPORT_FIELDS, set by
+# the build).
 #   smoke.sh WINE_DIR BIN_DIR vantor|vantor_stop|vantor_report|vantor1
 # Keys are spaced 500 ms apart, well away from the programs' 130 ms and 200 ms windows: Wine
 # runs in real time.
@@ -9,6 +10,7 @@ set -euo pipefail
 wine_dir=$1
 bin_dir=$2
 program=$3
+: "${REPORT_FIELDS:?report_fields: set by the test (platform/win32/CMakeLists.txt)}"
 here=$(cd "$(dirname "$0")" && pwd)
 run="$here/wine-run.sh"
 export DISPLAY=":$(tr -d '\n' <"$wine_dir/display")"
@@ -93,11 +95,8 @@ case "$program" in
     "$run" "$wine_dir" "$bin_dir/vantor.exe" --keys "$work/run.keys" --report "$work/run.json" \
       --start-tick 100000 --until-ms 3000 --foreign-window PLW_APP:Plenwick test || status=$?
     [ "$status" -eq 3 ] || fail "exit status $status, expected 3"
-    # "presses first last" of a key's line in the report.
-    key_events() {
-      sed -nE "s/^    \{\"label\": \"$1\", .*\"presses\": ([0-9]+), \"first_tick\": ([0-9]+|null), \"last_tick\": ([0-9]+|null), .*$/\1 \2 \3/p" \
-        "$work/run.json"
-    }
+    # "presses first last" of a key in the report (read with the JSON library).
+    key_events() { "$REPORT_FIELDS" "$work/run.json" key "$1"; }
     read -r q_presses q_first q_last <<<"$(key_events Q)"
     read -r w_presses w_first w_last <<<"$(key_events W)"
     [ "${q_presses:-}" = 2 ] || fail "Q: presses '${q_presses:-}', expected 2: $(key_events Q)"
@@ -107,7 +106,7 @@ case "$program" in
       [ "$w_last" -ge "$w_first" ] && [ "$w_last" -lt 103000 ] ||
       fail "ticks out of order: Q $q_first..$q_last, W $w_first..$w_last"
     [ "$(key_events E)" = "0 null null" ] || fail "E: '$(key_events E)', expected '0 null null'"
-    downs=$(grep -c '"down": true' "$work/run.json" || true)
+    downs=$("$REPORT_FIELDS" "$work/run.json" downs)
     [ "$downs" -eq 3 ] || fail "$downs key-downs in the report's events, expected 3"
     ;;
   vantor1)

@@ -507,6 +507,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+#ifdef VANTOR_WINDOW  // window runs need the window front end (VANTOR_WINDOW=ON)
 // Without --headless the run is in a window; with no display it ends before anything is
 // touched, and says how to run without one.
 TEST_F(RunnerRunTest, WithoutHeadlessAndWithoutADisplayNothingRuns) {
@@ -547,6 +548,8 @@ TEST_F(RunnerRunTest, RecordedWindowSessionReplaysHeadlessTheSame) {
   EXPECT_EQ(read(path("replay.log")), log);
   EXPECT_EQ(read(path("replay.json")), read(path("window.json")));
 }
+
+#endif
 
 TEST_F(RunnerRunTest, RecordIsForAWindowSession) {
   EXPECT_EQ(run({"--headless", "--record", path("rec.keys"), "quit 0"}), 2);
