@@ -2,7 +2,8 @@
 //
 // Every operation keeps the name, argument order and result convention the programs rely on,
 // so that program code reads like code written for the handset and a native backend is a thin
-// forwarding layer. Backends: the emulated handset (platform/emu) and, later, native ones.
+// forwarding layer. Backends: the emulator (platform/emu), the desktop (platform/win32) and the
+// handset (platform/handset). A decorator derives from ForwardingPlatform (forwarding_platform.h).
 //
 // The programs' callbacks (dialog procedures, hook procedures) are plain functions, so the
 // platform in use is process-wide: a backend installs itself with SetPlatform() before it
@@ -29,6 +30,9 @@ class Platform {
                                        const Wchar* keyClass, std::uint32_t options,
                                        std::uint32_t samDesired, const void* security, Hkey* result,
                                        std::uint32_t* disposition) = 0;
+  // Opens a key that exists; creates nothing (ERROR_FILE_NOT_FOUND for a missing key).
+  virtual std::int32_t RegOpenKeyExW(Hkey root, const Wchar* subKey, std::uint32_t options,
+                                     std::uint32_t samDesired, Hkey* result) = 0;
   virtual std::int32_t RegSetValueExW(Hkey key, const Wchar* valueName, std::uint32_t reserved,
                                       std::uint32_t type, const std::uint8_t* data,
                                       std::uint32_t size) = 0;

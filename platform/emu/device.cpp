@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "harness/ascii.h"
+#include "harness/key_hook.h"
 #include "platform/emu/device_constants.h"
 #include "platform/emu/device_platform.h"
 #include "platform/emu/device_state.h"
@@ -118,6 +119,8 @@ Device::~Device() {
 
 harness::Platform& Device::platform() { return *platform_; }
 
+void Device::setInstalledPlatform(harness::Platform* installed) { installed_ = installed; }
+
 const std::vector<HostFault>& Device::faults() const { return s_->faults; }
 
 harness::Hinstance Device::programInstance() const {
@@ -145,7 +148,7 @@ RunResult Device::run(const std::function<int()>& entry) {
     return result;
   }
   g_running = this;
-  SetPlatform(platform_.get());
+  SetPlatform(installed_ ? installed_ : platform_.get());
   s.running = true;
   try {
     const int code = entry();
@@ -453,7 +456,7 @@ int UnhookEntry(Hhook hook) {
 
 Hhook Device::installHook(int idHook, HookProc proc) {
   State& s = *s_;
-  if (idHook != WH_KEYBOARD_LL || !proc || s.config.faults.hookRefused) return nullptr;
+  if (idHook != WH_KEYBOARD_LL || !proc) return nullptr;
   return s.kernel.installHook(proc);
 }
 
@@ -462,8 +465,7 @@ int Device::removeHook(Hhook hook) { return s_->kernel.removeHook(hook) ? 1 : 0;
 std::size_t Device::installedHooks() const { return s_->kernel.hookCount(); }
 
 Hmodule DevicePlatform::LoadLibraryW(const Wchar* name) {
-  if (!name || !harness::SameAsciiText(name, u"coredll.dll") || s_->config.faults.noCoreLibrary)
-    return nullptr;
+  if (!name || !harness::SameAsciiText(name, harness::kCoreLibrary)) return nullptr;
   // The hook entries find the emulator through this, also outside run().
   if (!g_running) g_running = s_->device;
   s_->kernel.loadLibrary();
@@ -476,7 +478,6 @@ FarProc DevicePlatform::GetProcAddressW(Hmodule module, const Wchar* procName) {
   }
   if (!procName || IsIntResource(procName)) return nullptr;
   const std::u16string_view name(procName);
-  if (s_->config.faults.noHookFunctions) return nullptr;  // the hook operations are all it has
   if (name == u"SetWindowsHookExW") {
     return reinterpret_cast<FarProc>(static_cast<SetWindowsHookExFn>(&SetHookEntry));
   }

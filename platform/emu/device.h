@@ -1,8 +1,9 @@
 // The emulated handset: run control, the clock, input and what a run shows, over a deterministic
 // window manager (one thread, one queue), the registry, the drawing layer and the shell windows.
 //
-// A program runs inside run(): the device installs its platform (platform(), a DevicePlatform)
-// as the process's and calls the program's entry. Input comes from an InputSource, asked for its
+// A program runs inside run(): the device installs its platform (platform(), a DevicePlatform, or
+// a decorator around it given to setInstalledPlatform, such as the run layer's faults) as the
+// process's and calls the program's entry. Input comes from an InputSource, asked for its
 // next action whenever the program waits for a message and nothing is queued (posted messages,
 // input, paint, due timers). Time is virtual by default: it advances only while the program waits
 // (InputSource::wait, or after the source is exhausted, up to the idle limit); with ClockMode::Host
@@ -44,19 +45,6 @@ enum class ClockMode {
   Host,     // the host's monotonic milliseconds (32 bits, wrapping); waits take real time
 };
 
-// Handset faults injected for a run (--fault NAME), so that a program can be watched on a
-// handset that misbehaves. A registry that takes no writes still opens the keys it has, but
-// creating a key, setting a value and RegistrySetDWORD fail with 5 (access denied) and change
-// nothing.
-struct DeviceFaults {
-  bool noCoreLibrary = false;    // "no-core-library": loading the core library fails
-  bool noHookFunctions = false;  // "no-hook-functions": it loads, the hook operations are missing
-  bool hookRefused = false;      // "hook-refused": installing the hook fails
-  bool registryWritesFail = false;  // "registry-writes-fail": every registry write fails
-  bool noSound = false;             // "no-sound": playing a sound fails
-  friend bool operator==(const DeviceFaults&, const DeviceFaults&) = default;
-};
-
 struct DeviceConfig {
   int screenWidth = 320;
   int screenHeight = 320;
@@ -69,7 +57,6 @@ struct DeviceConfig {
   std::span<const std::uint8_t> resources;
   // The font for all text; defaults to the build's configured font.
   std::string fontFile;
-  DeviceFaults faults;
 };
 
 struct RegistryWrite {
@@ -218,6 +205,9 @@ class Device {
 
   // The platform the program reaches the handset through (run() installs it; tests may too).
   harness::Platform& platform();
+  // What run() installs instead: a decorator around platform() that outlives the run; null
+  // for platform() itself.
+  void setInstalledPlatform(harness::Platform* installed);
 
   // The implementation's state, shared by the handset's parts (opaque to users).
   struct State;
@@ -225,6 +215,7 @@ class Device {
  private:
   std::unique_ptr<State> s_;
   std::unique_ptr<DevicePlatform> platform_;
+  harness::Platform* installed_ = nullptr;
 };
 
 }  // namespace emu

@@ -65,14 +65,4 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& pr
   return plan;
 }
 
-DeviceFaults ToDeviceFaults(const cli::Faults& faults) {
-  DeviceFaults device;
-  device.noCoreLibrary = faults.noCoreLibrary;
-  device.noHookFunctions = faults.noHookFunctions;
-  device.hookRefused = faults.hookRefused;
-  device.registryWritesFail = faults.registryWritesFail;
-  device.noSound = faults.noSound;
-  return device;
-}
-
 }  // namespace emu

@@ -9,6 +9,7 @@
 #include "platform/emu/png.h"
 #include "platform/emu/runner/window_module.h"
 #include "platform/emu/window/window_front_end.h"
+#include "platform/runlayer/faulting_platform.h"
 
 namespace emu {
 
@@ -66,8 +67,10 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
     config.foreignWindows.push_back({w.className, w.title});
   }
   config.resources = program.resources;
-  config.faults = ToDeviceFaults(plan.faults);
   Device device(config);
+  // The plan's faults, around the device's platform as around every backend's.
+  runlayer::FaultingPlatform faulting(device.platform(), plan.faults);
+  device.setInstalledPlatform(&faulting);
   // A device that cannot hold the program is refused before any file is touched.
   for (const HostFault& fault : device.faults()) {
     if (fault.fatal) {
@@ -148,7 +151,8 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   if (program.inspect) {
     const std::vector<runlayer::RecordedMessageBox> boxes =
         ToRecordedMessageBoxes(outcome.record.messageBoxes);
-    const std::vector<runlayer::RecordedKeyEvent> events = ToRecordedKeyEvents(outcome.record.keyEvents);
+    const std::vector<runlayer::RecordedKeyEvent> events =
+        ToRecordedKeyEvents(outcome.record.keyEvents);
     outcome.diagnostics =
         runlayer::Diagnose(program.inspect({outcome.log, boxes}), events, plan.chatterMs);
   }

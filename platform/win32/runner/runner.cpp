@@ -21,6 +21,7 @@
 
 #include "harness/wide_text.h"
 #include "platform/runlayer/expectations.h"
+#include "platform/runlayer/faulting_platform.h"
 #include "platform/runlayer/reg_text.h"
 #include "platform/runlayer/run_report.h"
 #include "platform/win32/desktop.h"
@@ -170,7 +171,7 @@ runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exit
   if (run.program->inspect) {
     const std::vector<runlayer::RecordedKeyEvent> events = RecordedKeyEvents();
     record.keys = runlayer::Diagnose(run.program->inspect({run.log, record.messageBoxes}), events,
-                                run.plan.chatterMs);
+                                     run.plan.chatterMs);
   }
   return record;
 }
@@ -318,7 +319,8 @@ class Player {
         return sleepUntil(due);
       case runlayer::ActionKind::Down:
       case runlayer::ActionKind::Up:
-        if (!key(a, a.kind == runlayer::ActionKind::Up)) return fail(where + "the key was not taken");
+        if (!key(a, a.kind == runlayer::ActionKind::Up))
+          return fail(where + "the key was not taken");
         break;
       case runlayer::ActionKind::Press:
         if (!key(a, false)) return fail(where + "the key was not taken");
@@ -465,7 +467,9 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   run.programThread = ::GetCurrentThreadId();
   run.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_run = &run;
-  harness::SetPlatform(&backend);
+  // The plan's faults, around the desktop's platform as around every backend's.
+  runlayer::FaultingPlatform faulting(backend, plan.faults);
+  harness::SetPlatform(&faulting);
 
   std::thread player;
   if (!plan.script.actions.empty() || plan.untilMsGiven) player = std::thread(Player(run));
