@@ -58,16 +58,9 @@ struct Window {
   Region update;                  // client coordinates
   bool erasePending = false;
   Window* savedFocus = nullptr;  // focus to restore when a dialog is activated again
-  // Dialogs.
-  bool dialogEnded = false;
-  std::intptr_t dialogResult = 0;
-  Window* menuBar = nullptr;
-  // Buttons.
-  bool pressed = false;
-  // Message boxes.
-  std::optional<int> boxAnswer;
-  bool boxHasOk = true;
-  std::u16string boxText;
+  Window* menuBar = nullptr;     // a dialog's menu bar (SHInitDialog)
+  // What only one class has (a button's pressed look, a message box's answer) is kept by the
+  // part that runs the class (DialogManager), not in every window.
 
   harness::Hwnd hwnd() const { return reinterpret_cast<harness::Hwnd>(handle); }
   bool isChild() const { return parent != nullptr; }
