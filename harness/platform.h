@@ -30,9 +30,11 @@ class Platform {
                                        const Wchar* keyClass, std::uint32_t options,
                                        std::uint32_t samDesired, const void* security, Hkey* result,
                                        std::uint32_t* disposition) = 0;
-  // Opens a key that exists; creates nothing (ERROR_FILE_NOT_FOUND for a missing key).
+  // Opens a key that exists; creates nothing (ERROR_FILE_NOT_FOUND for a missing key). The
+  // programs do not use it (the run layer's faults do); a backend that does not offer it
+  // answers ERROR_CALL_NOT_IMPLEMENTED.
   virtual std::int32_t RegOpenKeyExW(Hkey root, const Wchar* subKey, std::uint32_t options,
-                                     std::uint32_t samDesired, Hkey* result) = 0;
+                                     std::uint32_t samDesired, Hkey* result);
   virtual std::int32_t RegSetValueExW(Hkey key, const Wchar* valueName, std::uint32_t reserved,
                                       std::uint32_t type, const std::uint8_t* data,
                                       std::uint32_t size) = 0;

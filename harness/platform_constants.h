@@ -139,6 +139,7 @@ inline constexpr std::int32_t ERROR_SUCCESS = 0;
 inline constexpr std::int32_t ERROR_FILE_NOT_FOUND = 2;
 inline constexpr std::int32_t ERROR_ACCESS_DENIED = 5;
 inline constexpr std::int32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr std::int32_t ERROR_CALL_NOT_IMPLEMENTED = 120;
 inline constexpr std::int32_t ERROR_MORE_DATA = 234;
 
 // Drawing.

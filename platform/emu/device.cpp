@@ -204,8 +204,10 @@ void Device::State::passTo(std::uint64_t until) {
   now = std::max(now, until);
 }
 
+void Device::State::raiseStop() { throw RunStopped{}; }
+
 void Device::State::advance() {
-  if (stopped) throw RunStopped{};
+  if (stopped) raiseStop();
   syncClock();
   const std::optional<std::uint64_t> nextDue = queue.nextDueAfter(now);
   if (waitEnd) {
@@ -218,14 +220,12 @@ void Device::State::advance() {
     return;
   }
   if (source && !sourceExhausted) {
-    bool more = false;
-    try {
-      more = source->next(*device);
-    } catch (const RunStopped&) {
+    const InputStep step = source->next(*device);
+    if (step == InputStep::StopRun) {
       stop();  // the source ended the run (a failed script line, say): the same moment frozen
-      throw;
+      raiseStop();
     }
-    if (!more) sourceExhausted = true;
+    if (step == InputStep::Exhausted) sourceExhausted = true;
     return;
   }
   if (!idleEnd) idleEnd = now + idleLimit;
@@ -235,7 +235,7 @@ void Device::State::advance() {
   }
   passTo(*idleEnd);
   stop();
-  throw RunStopped{};
+  raiseStop();
 }
 
 void Device::State::stop() {

@@ -104,16 +104,24 @@ struct DeviceRecord {
 
 class Device;
 
-// A scripted source of input. next() is called when the program waits and nothing is queued; it
-// performs one action on the emulator (keyDown, wait, tap, ...) and returns true, or returns
-// false when it has no action left.
+// What an input source did when asked for input.
+enum class InputStep {
+  Acted,      // one action on the device (keyDown, wait, tap, ...)
+  Exhausted,  // it has no action left: the idle limit runs from here
+  StopRun,    // the run ends here, as a stop (a failed script line, a closed window)
+};
+
+// A scripted source of input. next() is called when the program waits and nothing is queued.
 class InputSource {
  public:
   virtual ~InputSource() = default;
-  virtual bool next(Device& device) = 0;
+  virtual InputStep next(Device& device) = 0;
 };
 
-// Thrown out of a waiting GetMessageW when the run is stopped at the idle limit.
+// The stop of a run: the one exception that crosses the program's frames. The device raises it
+// from one place (Device::State::raiseStop), out of the program's waiting GetMessageW, so that
+// the program unwinds back to run(), which catches it. Nothing else throws through program
+// code, and program code catches nothing.
 struct RunStopped {};
 
 // A problem of the host the handset runs on (the program's resources, the font, the registry

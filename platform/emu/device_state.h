@@ -126,6 +126,7 @@ struct Device::State final : WindowManager::Host, DialogManager::Host {
   std::optional<Msg> take(Hwnd filter, std::uint32_t min, std::uint32_t max, bool remove);
   void advance();                    // nothing to retrieve: run the input source or let time pass
   void stop();                       // the idle limit has passed: freeze what the run shows
+  [[noreturn]] void raiseStop();     // the one place that throws RunStopped
   void syncClock();                  // host clock: now catches up with real time
   void passTo(std::uint64_t until);  // time passes up to until (host clock: sleeping)
   // A surface drawing onto the screen; the observer learns which part may change.

@@ -12,7 +12,7 @@ using namespace harness;
 int Device::State::getMessage(Msg* msg, Hwnd window, std::uint32_t filterMin,
                               std::uint32_t filterMax) {
   for (;;) {
-    if (stopped) throw RunStopped{};
+    if (stopped) raiseStop();
     if (auto m = take(window, filterMin, filterMax, true)) {
       if (msg) *msg = *m;
       return m->message == WM_QUIT ? 0 : 1;

@@ -49,9 +49,12 @@ std::int32_t FaultingPlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey,
     return inner().RegCreateKeyExW(root, subKey, reserved, keyClass, options, samDesired, security,
                                    result, disposition);
   }
-  // A key that exists still opens; a missing one would be a write.
+  // A key that exists still opens; a missing one would be a write (and so is every key on a
+  // backend that cannot tell).
   const std::int32_t opened = inner().RegOpenKeyExW(root, subKey, 0, samDesired, result);
-  if (opened == ERROR_FILE_NOT_FOUND) return ERROR_ACCESS_DENIED;
+  if (opened == ERROR_FILE_NOT_FOUND || opened == ERROR_CALL_NOT_IMPLEMENTED) {
+    return ERROR_ACCESS_DENIED;
+  }
   if (opened == ERROR_SUCCESS && disposition) *disposition = kOpenedExisting;
   return opened;
 }

@@ -36,11 +36,9 @@ class EmulatorFiles : public cli::RunFiles {
   }
   // .reg bytes checked by a trial merge into the registry the run would use.
   void checkRegText(const std::string& bytes, const std::string& file) override {
-    try {
-      Registry scratch;
-      scratch.mergeText(bytes, file);
-    } catch (const RegFileError& e) {
-      throw UsageError(e.what());
+    Registry scratch;
+    if (const std::optional<Problem> problem = scratch.mergeText(bytes, file)) {
+      throw UsageError(problem->message());  // the command line's way out
     }
   }
   void readKeymap(const std::string& text, const std::string& file) override {

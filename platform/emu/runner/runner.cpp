@@ -103,14 +103,16 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
       return outcome;
     }
   }
-  try {
-    // An empty file (made by a lock, or by hand) is an empty registry.
-    if (registryText && !registryText->empty()) {
-      registry.mergeText(*registryText, plan.registryFile);
-    }
-    if (!plan.profileFile.empty()) registry.mergeText(plan.profileText, plan.profileFile);
-  } catch (const std::runtime_error& e) {
-    outcome.error = e.what();
+  // An empty file (made by a lock, or by hand) is an empty registry.
+  std::optional<runlayer::Problem> problem;
+  if (registryText && !registryText->empty()) {
+    problem = registry.mergeText(*registryText, plan.registryFile);
+  }
+  if (!problem && !plan.profileFile.empty()) {
+    problem = registry.mergeText(plan.profileText, plan.profileFile);
+  }
+  if (problem) {
+    outcome.error = problem->message();
     return outcome;
   }
   if (registryFile && !registry.attachFile(std::move(registryFile), &outcome.error)) {

@@ -123,7 +123,7 @@ struct DestroyOnUnwind {
 // An input source that ends the run at its first turn, as a failed script line does.
 class EndingSource : public InputSource {
  public:
-  bool next(Device&) override { throw RunStopped{}; }
+  InputStep next(Device&) override { return InputStep::StopRun; }
 };
 
 TEST_F(FaultsTest, AStoppedRunShowsTheHandsetAsItWasWhenItStopped) {

@@ -390,7 +390,7 @@ void WindowFrontEnd::screenChanged(const Rect& changed) {
   }
 }
 
-bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) {
+InputStep WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) {
   State& s = *s_;
   if (!s.started) {
     s.started = true;
@@ -402,9 +402,9 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
       const Action a = s.pending;
       s.pending = Action{};
       s.perform(device, a);
-      return true;
+      return InputStep::Acted;
     }
-    if (s.closing) throw RunStopped{};
+    if (s.closing) return InputStep::StopRun;
     if (s.script && !s.script->done()) {
       const std::optional<std::uint32_t> wait = s.script->pendingWait();
       if (wait && *wait == 0) {
@@ -412,10 +412,10 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
         continue;
       }
       if (!wait) {
-        s.script->pump(device, dueInMs);
+        if (s.script->pump(device, dueInMs) == InputStep::StopRun) return InputStep::StopRun;
         s.lastInput = s.virtualNow;
         s.chromeDirty = true;
-        return true;
+        return InputStep::Acted;
       }
     }
 
@@ -427,7 +427,7 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     if (s.script && s.script->pendingWait()) limit(*s.script->pendingWait());
     if (s.setup.untilMs && (!s.script || s.script->done())) {
       const std::uint64_t end = s.lastInput + *s.setup.untilMs;
-      if (s.virtualNow >= end) throw RunStopped{};
+      if (s.virtualNow >= end) return InputStep::StopRun;
       limit(end - s.virtualNow);
     }
 
@@ -452,7 +452,7 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     if (elapsed > 0 && (due || s.closing || s.pending.kind != Action::Kind::None)) {
       s.letPass(device, static_cast<std::uint32_t>(std::min<std::uint64_t>(elapsed, UINT32_MAX)));
       s.chromeDirty = true;
-      return true;
+      return InputStep::Acted;
     }
     if (!got) s.chromeDirty = true;  // the run time in the strip
     s.present(device);
