@@ -32,11 +32,9 @@ void fuzzKeyScript(std::string_view text) {
 
 void fuzzRegFile(const std::string& text) {
   emu::Registry registry;
-  try {
-    registry.mergeText(text, "fuzz.reg");
-  } catch (const emu::RegFileError& e) {
+  if (const std::optional<emu::Problem> problem = registry.mergeText(text, "fuzz.reg")) {
     if (registry.listing() != emu::Registry().listing()) std::abort();  // merges nothing
-    const std::string_view message = e.what();
+    const std::string message = problem->message();
     if (message.size() > 500) std::abort();  // the bad line is quoted short
     for (char c : message) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();  // one line

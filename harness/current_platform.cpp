@@ -1,4 +1,5 @@
 #include "harness/platform.h"
+#include "harness/platform_constants.h"
 
 namespace harness {
 namespace {
@@ -7,5 +8,9 @@ Platform* g_platform = nullptr;
 
 Platform& platform() { return *g_platform; }
 void SetPlatform(Platform* p) { g_platform = p; }
+
+std::int32_t Platform::RegOpenKeyExW(Hkey, const Wchar*, std::uint32_t, std::uint32_t, Hkey*) {
+  return ERROR_CALL_NOT_IMPLEMENTED;
+}
 
 }  // namespace harness

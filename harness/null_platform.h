@@ -15,6 +15,9 @@ class NullPlatform : public Platform {
                                std::uint32_t, const void*, Hkey*, std::uint32_t*) override {
     return {};
   }
+  std::int32_t RegOpenKeyExW(Hkey, const Wchar*, std::uint32_t, std::uint32_t, Hkey*) override {
+    return {};
+  }
   std::int32_t RegSetValueExW(Hkey, const Wchar*, std::uint32_t, std::uint32_t, const std::uint8_t*,
                               std::uint32_t) override {
     return {};

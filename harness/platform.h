@@ -3,7 +3,8 @@
 // Every operation keeps the name, argument order and result convention the programs rely on,
 // so that program code reads like code written for the handset and a backend over a real API is
 // a thin forwarding layer. Backends: the emulator (platform/emu), the desktop (platform/win32,
-// the Win32 API) and the handset (the handset's own system libraries).
+// the Win32 API) and the handset (the handset's own system libraries). A decorator derives from ForwardingPlatform
+// (forwarding_platform.h).
 //
 // The programs' callbacks (dialog procedures, hook procedures) are plain functions, so the
 // platform in use is process-wide: a backend installs itself with SetPlatform() before it
@@ -30,6 +31,11 @@ class Platform {
                                        const Wchar* keyClass, std::uint32_t options,
                                        std::uint32_t samDesired, const void* security, Hkey* result,
                                        std::uint32_t* disposition) = 0;
+  // Opens a key that exists; creates nothing (ERROR_FILE_NOT_FOUND for a missing key). The
+  // programs do not use it (the run layer's faults do); a backend that does not offer it
+  // answers ERROR_CALL_NOT_IMPLEMENTED.
+  virtual std::int32_t RegOpenKeyExW(Hkey root, const Wchar* subKey, std::uint32_t options,
+                                     std::uint32_t samDesired, Hkey* result);
   virtual std::int32_t RegSetValueExW(Hkey key, const Wchar* valueName, std::uint32_t reserved,
                                       std::uint32_t type, const std::uint8_t* data,
                                       std::uint32_t size) = 0;

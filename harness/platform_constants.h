@@ -137,7 +137,9 @@ inline constexpr std::uint32_t KEY_WRITE = 0x20006;
 inline constexpr std::uint32_t REG_OPTION_NON_VOLATILE = 0;
 inline constexpr std::int32_t ERROR_SUCCESS = 0;
 inline constexpr std::int32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr std::int32_t ERROR_ACCESS_DENIED = 5;
 inline constexpr std::int32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr std::int32_t ERROR_CALL_NOT_IMPLEMENTED = 120;
 inline constexpr std::int32_t ERROR_MORE_DATA = 234;
 
 // Drawing.

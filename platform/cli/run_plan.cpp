@@ -30,7 +30,7 @@ constexpr OptionInfo kOptions[] = {
     {"--start-tick", true, false, false},    {"--until-ms", true, false, false},
     {"--foreign-window", true, true, false}, {"--log", true, false, false},
     {"--screenshot", true, false, false},    {"--report", true, false, false},
-    {"--cmdline", true, false, false},       {"--fault", true, true, true},
+    {"--cmdline", true, false, false},       {"--fault", true, true, false},
     {"--chatter-ms", true, false, false},    {"--summary", false, false, true},
     {"--junit", true, false, true},          {"--scale", true, false, true},
     {"--keymap", true, false, true},         {"--record", true, false, true},
@@ -66,32 +66,9 @@ constexpr OutputOption kOutputOptions[] = {
     {"--junit", &RunPlan::junitFile},           {"--record", &RunPlan::recordFile},
 };
 
-std::string EmulatorUsage() {
-  std::string text =
-      "  --headless               no window; virtual clock, driven by --keys\n"
-      "  --keys FILE              key script (one action per line)\n"
-      "  --profile FILE           .reg file merged into the registry at start\n"
-      "  --registry FILE          device registry: read at start if it exists,\n"
-      "                           rewritten after every change, locked for the run\n"
-      "  --screen WxH             screen size (default 320x320)\n"
-      "  --start-tick N           virtual clock at start (default 100000)\n"
-      "  --until-ms N             ms allowed after the script's last line\n"
-      "                           (default 5000); then the program is stopped\n"
-      "  --foreign-window CLASS[:TITLE]\n"
-      "                           another program's top-level window (repeatable)\n"
-      "  --log FILE               debug output (default standard error)\n"
-      "  --screenshot FILE.png    the screen at the end\n"
-      "  --report FILE.json       JSON report of the run\n"
-      "  --junit FILE.xml         JUnit XML: a test case per key, the harness\n"
-      "                           flags at the end and the exit\n"
-      "  --summary                a short summary of the run on standard output\n"
-      "  --chatter-ms N           a key released again within N ms chatters\n"
-      "                           (default 130)\n"
-      "  --scale N                window: screen pixels per handset pixel (1..8;\n"
-      "                           default the largest that fits, at most 3)\n"
-      "  --keymap FILE            window: PC keys to handset keys (KEY NAME = VK)\n"
-      "  --record FILE            window: the session as a key script\n"
-      "  --fault NAME             a handset fault (repeatable):\n";
+// The --fault lines, the same on every backend.
+std::string FaultUsage() {
+  std::string text = "  --fault NAME             a handset fault (repeatable):\n";
   for (const FaultInfo& f : kFaults) {
     std::string line = std::string("                             ") + f.name;
     line.resize(std::max<std::size_t>(line.size() + 1, 52), ' ');
@@ -119,7 +96,8 @@ std::string DesktopUsage() {
          "  --report FILE.json       JSON report of the run\n"
          "  --chatter-ms N           a key released again within N ms chatters\n"
          "                           (default 130)\n"
-         "  --headless               accepted; no effect here (the window is a real one)\n";
+         "  --headless               accepted; no effect here (the window is a real one)\n" +
+         FaultUsage();
 }
 
 }  // namespace
@@ -148,8 +126,8 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
   text += "  --help                   this text\n";
   if (backend.desktop) {
     text +=
-        "Refused here (they need the emulated handset): --fault, --junit, --summary,\n"
-        "--scale, --keymap, --record.\n";
+        "Refused here (they need the emulated handset): --junit, --summary, --scale,\n"
+        "--keymap, --record.\n";
   }
   text +=
       "\n"

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runlayer/faulting_platform.h"
 #include "platform/runlayer/key_script.h"
 #include "platform/runlayer/output_safety.h"
 #include "platform/runlayer/usage_error.h"
@@ -28,15 +29,8 @@ inline constexpr int kExitGuestFault = 4;   // a handset executable's code fault
 inline constexpr std::uint32_t kRegistryWaitMs = 10000;
 inline constexpr std::uint32_t kDefaultChatterMs = 130;
 
-// The handset misbehaving in one way for the whole run (--fault NAME).
-struct Faults {
-  bool noCoreLibrary = false;       // "no-core-library"
-  bool noHookFunctions = false;     // "no-hook-functions"
-  bool hookRefused = false;         // "hook-refused"
-  bool registryWritesFail = false;  // "registry-writes-fail"
-  bool noSound = false;             // "no-sound"
-  friend bool operator==(const Faults&, const Faults&) = default;
-};
+// The handset misbehaving in one way for the whole run (--fault NAME), on every backend.
+using Faults = runlayer::Faults;
 
 struct ForeignWindowOption {
   std::u16string className;

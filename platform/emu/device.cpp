@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "harness/ascii.h"
+#include "harness/key_hook.h"
 #include "platform/emu/device_constants.h"
 #include "platform/emu/device_platform.h"
 #include "platform/emu/device_state.h"
@@ -26,11 +27,6 @@ namespace {
 // The hook operations are plain functions found by name, so they reach the emulator that runs
 // the program through this pointer.
 Device* g_running = nullptr;
-
-Lparam PackPoint(int x, int y) {
-  return static_cast<Lparam>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) |
-                             (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16));
-}
 
 class SteadyHostClock : public HostClock {
  public:
@@ -118,6 +114,8 @@ Device::~Device() {
 
 harness::Platform& Device::platform() { return *platform_; }
 
+void Device::setInstalledPlatform(harness::Platform* installed) { installed_ = installed; }
+
 const std::vector<HostFault>& Device::faults() const { return s_->faults; }
 
 harness::Hinstance Device::programInstance() const {
@@ -145,7 +143,7 @@ RunResult Device::run(const std::function<int()>& entry) {
     return result;
   }
   g_running = this;
-  SetPlatform(platform_.get());
+  SetPlatform(installed_ ? installed_ : platform_.get());
   s.running = true;
   try {
     const int code = entry();
@@ -190,86 +188,7 @@ Hdc Device::State::screenSurface(Point origin, const Region& clip) {
 std::optional<Msg> Device::State::take(Hwnd filter, std::uint32_t min, std::uint32_t max,
                                        bool remove) {
   syncClock();
-  Window* filterWindow = filter ? wm.get(filter) : nullptr;
-  auto matches = [&](Window* w, std::uint32_t message) {
-    if ((min != 0 || max != 0) && (message < min || message > max)) return false;
-    if (filter && (!w || !filterWindow || !wm.isDescendant(w, filterWindow))) return false;
-    return true;
-  };
-  const std::uint32_t time = tick();
-  Fifo<Msg>& posted = queue.posted();
-  Fifo<InputEvent>& input = queue.input();
-
-  for (std::size_t i = 0; i < posted.size();) {
-    const Msg& m = posted[i];
-    Window* w = m.hwnd ? wm.get(m.hwnd) : nullptr;
-    if (m.hwnd && (!w || !w->alive)) {  // its window is gone
-      posted.erase(i);
-      continue;
-    }
-    if (matches(w, m.message)) {
-      const Msg found = m;
-      if (remove) posted.erase(i);
-      return found;
-    }
-    ++i;
-  }
-
-  if (queue.quitPending()) {
-    Msg m{nullptr, WM_QUIT, static_cast<Wparam>(queue.quitCode()), 0, time, queue.lastPointer()};
-    if (remove) queue.clearQuit();
-    return m;
-  }
-
-  for (std::size_t i = 0; i < input.size();) {
-    const InputEvent* it = &input[i];
-    Window* target = nullptr;
-    Lparam lParam = it->lParam;
-    if (it->key) {
-      target = wm.focus();
-    } else {
-      Window* capture = wm.capture();
-      target = (it->message == WM_LBUTTONUP && capture && capture->alive) ? capture
-                                                                          : wm.windowAt(it->point);
-      if (target && (target->internalDrawing() || (target->style & WS_DISABLED))) {
-        target = nullptr;
-      }
-      if (target) {
-        const Point o = wm.clientOrigin(target);
-        lParam = PackPoint(it->point.x - o.x, it->point.y - o.y);
-      }
-    }
-    if (!target || !target->alive) {  // nobody to receive it
-      if (it->key) threadKeyState[it->wParam & 0xFF] = it->message == WM_KEYDOWN;
-      input.erase(i);
-      continue;
-    }
-    if (!matches(target, it->message)) {
-      ++i;
-      continue;
-    }
-    Msg m{target->hwnd(), it->message, it->wParam, lParam, it->time, it->point};
-    if (!it->key) queue.setLastPointer(it->point);
-    if (remove) {
-      if (it->key) threadKeyState[it->wParam & 0xFF] = it->message == WM_KEYDOWN;
-      input.erase(i);
-    }
-    return m;
-  }
-
-  // WM_PAINT: parents before their children, top-most windows first.
-  Window* paint = wm.windowToPaint([&](Window* w) { return matches(w, WM_PAINT); });
-  if (paint) return Msg{paint->hwnd(), WM_PAINT, 0, 0, time, queue.lastPointer()};
-
-  Timer* due = queue.dueTimer(now, [&](const Timer& t) { return matches(t.window, WM_TIMER); });
-  if (due) {
-    Msg m{due->window ? due->window->hwnd() : nullptr, WM_TIMER, due->id,
-          reinterpret_cast<Lparam>(due->proc),         time,     queue.lastPointer()};
-    // However often it fell due, one message; the next period starts now.
-    if (remove) due->due = now + due->period;
-    return m;
-  }
-  return std::nullopt;
+  return retrieval.take(filter, min, max, remove, tick(), now);
 }
 
 void Device::State::syncClock() {
@@ -285,8 +204,10 @@ void Device::State::passTo(std::uint64_t until) {
   now = std::max(now, until);
 }
 
+void Device::State::raiseStop() { throw RunStopped{}; }
+
 void Device::State::advance() {
-  if (stopped) throw RunStopped{};
+  if (stopped) raiseStop();
   syncClock();
   const std::optional<std::uint64_t> nextDue = queue.nextDueAfter(now);
   if (waitEnd) {
@@ -299,14 +220,12 @@ void Device::State::advance() {
     return;
   }
   if (source && !sourceExhausted) {
-    bool more = false;
-    try {
-      more = source->next(*device);
-    } catch (const RunStopped&) {
+    const InputStep step = source->next(*device);
+    if (step == InputStep::StopRun) {
       stop();  // the source ended the run (a failed script line, say): the same moment frozen
-      throw;
+      raiseStop();
     }
-    if (!more) sourceExhausted = true;
+    if (step == InputStep::Exhausted) sourceExhausted = true;
     return;
   }
   if (!idleEnd) idleEnd = now + idleLimit;
@@ -316,7 +235,7 @@ void Device::State::advance() {
   }
   passTo(*idleEnd);
   stop();
-  throw RunStopped{};
+  raiseStop();
 }
 
 void Device::State::stop() {
@@ -453,7 +372,7 @@ int UnhookEntry(Hhook hook) {
 
 Hhook Device::installHook(int idHook, HookProc proc) {
   State& s = *s_;
-  if (idHook != WH_KEYBOARD_LL || !proc || s.config.faults.hookRefused) return nullptr;
+  if (idHook != WH_KEYBOARD_LL || !proc) return nullptr;
   return s.kernel.installHook(proc);
 }
 
@@ -462,8 +381,7 @@ int Device::removeHook(Hhook hook) { return s_->kernel.removeHook(hook) ? 1 : 0;
 std::size_t Device::installedHooks() const { return s_->kernel.hookCount(); }
 
 Hmodule DevicePlatform::LoadLibraryW(const Wchar* name) {
-  if (!name || !harness::SameAsciiText(name, u"coredll.dll") || s_->config.faults.noCoreLibrary)
-    return nullptr;
+  if (!name || !harness::SameAsciiText(name, harness::kCoreLibrary)) return nullptr;
   // The hook entries find the emulator through this, also outside run().
   if (!g_running) g_running = s_->device;
   s_->kernel.loadLibrary();
@@ -476,7 +394,6 @@ FarProc DevicePlatform::GetProcAddressW(Hmodule module, const Wchar* procName) {
   }
   if (!procName || IsIntResource(procName)) return nullptr;
   const std::u16string_view name(procName);
-  if (s_->config.faults.noHookFunctions) return nullptr;  // the hook operations are all it has
   if (name == u"SetWindowsHookExW") {
     return reinterpret_cast<FarProc>(static_cast<SetWindowsHookExFn>(&SetHookEntry));
   }

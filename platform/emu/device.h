@@ -1,8 +1,9 @@
 // The emulated handset: run control, the clock, input and what a run shows, over a deterministic
 // window manager (one thread, one queue), the registry, the drawing layer and the shell windows.
 //
-// A program runs inside run(): the device installs its platform (platform(), a DevicePlatform)
-// as the process's and calls the program's entry. Input comes from an InputSource, asked for its
+// A program runs inside run(): the device installs its platform (platform(), a DevicePlatform, or
+// a decorator around it given to setInstalledPlatform, such as the run layer's faults) as the
+// process's and calls the program's entry. Input comes from an InputSource, asked for its
 // next action whenever the program waits for a message and nothing is queued (posted messages,
 // input, paint, due timers). Time is virtual by default: it advances only while the program waits
 // (Device::wait, called by an input source's next(), or after the source is exhausted, up to the
@@ -45,19 +46,6 @@ enum class ClockMode {
   Host,     // the host's monotonic milliseconds (32 bits, wrapping); waits take real time
 };
 
-// Handset faults injected for a run (--fault NAME), so that a program can be watched on a
-// handset that misbehaves. A registry that takes no writes still opens the keys it has, but
-// creating a key, setting a value and RegistrySetDWORD fail with 5 (access denied) and change
-// nothing.
-struct DeviceFaults {
-  bool noCoreLibrary = false;    // "no-core-library": loading the core library fails
-  bool noHookFunctions = false;  // "no-hook-functions": it loads, the hook operations are missing
-  bool hookRefused = false;      // "hook-refused": installing the hook fails
-  bool registryWritesFail = false;  // "registry-writes-fail": every registry write fails
-  bool noSound = false;             // "no-sound": playing a sound fails
-  friend bool operator==(const DeviceFaults&, const DeviceFaults&) = default;
-};
-
 struct DeviceConfig {
   int screenWidth = 320;
   int screenHeight = 320;
@@ -70,7 +58,6 @@ struct DeviceConfig {
   std::span<const std::uint8_t> resources;
   // The font for all text; defaults to the build's configured font.
   std::string fontFile;
-  DeviceFaults faults;
 };
 
 struct RegistryWrite {
@@ -118,16 +105,24 @@ struct DeviceRecord {
 
 class Device;
 
-// A scripted source of input. next() is called when the program waits and nothing is queued; it
-// performs one action on the emulator (keyDown, wait, tap, ...) and returns true, or returns
-// false when it has no action left.
+// What an input source did when asked for input.
+enum class InputStep {
+  Acted,      // one action on the device (keyDown, wait, tap, ...)
+  Exhausted,  // it has no action left: the idle limit runs from here
+  StopRun,    // the run ends here, as a stop (a failed script line, a closed window)
+};
+
+// A scripted source of input. next() is called when the program waits and nothing is queued.
 class InputSource {
  public:
   virtual ~InputSource() = default;
-  virtual bool next(Device& device) = 0;
+  virtual InputStep next(Device& device) = 0;
 };
 
-// Thrown out of a waiting GetMessageW when the run is stopped at the idle limit.
+// The stop of a run: the one exception that crosses the program's frames. The device raises it
+// from one place (Device::State::raiseStop), out of the program's waiting GetMessageW, so that
+// the program unwinds back to run(), which catches it. Nothing else throws through program
+// code, and program code catches nothing.
 struct RunStopped {};
 
 // A problem of the host the handset runs on (the program's resources, the font, the registry
@@ -219,6 +214,9 @@ class Device {
 
   // The platform the program reaches the handset through (run() installs it; tests may too).
   harness::Platform& platform();
+  // What run() installs instead: a decorator around platform() that outlives the run; null
+  // for platform() itself.
+  void setInstalledPlatform(harness::Platform* installed);
 
   // The implementation's state, shared by the handset's parts (opaque to users).
   struct State;
@@ -226,6 +224,7 @@ class Device {
  private:
   std::unique_ptr<State> s_;
   std::unique_ptr<DevicePlatform> platform_;
+  harness::Platform* installed_ = nullptr;
 };
 
 }  // namespace emu

@@ -57,7 +57,6 @@ inline constexpr int kCwUseDefault = static_cast<int>(0x80000000u);
 inline constexpr std::uint32_t kShfsShowSipButton = 0x0004;
 
 // Registry results besides those in harness/platform_constants.h.
-inline constexpr std::int32_t kErrorAccessDenied = 5;
 inline constexpr std::int32_t kErrorInvalidHandle = 6;
 inline constexpr std::int32_t kErrorNotReady = 21;
 

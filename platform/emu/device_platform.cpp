@@ -59,11 +59,22 @@ std::int32_t DevicePlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey, std
   if (s.stopped) return kErrorNotReady;
   const std::u16string_view path = JoinKey(s, base, subKey);
   const bool existed = s.registry.keyExists(path);
-  // A registry that takes no writes still opens the keys it has, but creates none.
-  if (!existed && s.config.faults.registryWritesFail) return kErrorAccessDenied;
   if (!existed && !s.registry.createKey(path)) return ERROR_INVALID_PARAMETER;
   *result = s.kernel.openKey(path);
   if (disposition) *disposition = existed ? 2u : 1u;  // opened existing : created new
+  return ERROR_SUCCESS;
+}
+
+std::int32_t DevicePlatform::RegOpenKeyExW(Hkey root, const Wchar* subKey, std::uint32_t,
+                                           std::uint32_t, Hkey* result) {
+  State& s = *s_;
+  if (!result) return ERROR_INVALID_PARAMETER;
+  const std::u16string_view base = KeyBase(s, root);
+  if (base.empty()) return kErrorInvalidHandle;
+  if (s.stopped) return kErrorNotReady;
+  const std::u16string_view path = JoinKey(s, base, subKey);
+  if (!s.registry.keyExists(path)) return ERROR_FILE_NOT_FOUND;
+  *result = s.kernel.openKey(path);
   return ERROR_SUCCESS;
 }
 
@@ -75,7 +86,6 @@ std::int32_t DevicePlatform::RegSetValueExW(Hkey key, const Wchar* valueName, st
   if (path.empty()) return kErrorInvalidHandle;
   if (!data) return ERROR_INVALID_PARAMETER;
   if (s.stopped) return kErrorNotReady;
-  if (s.config.faults.registryWritesFail) return kErrorAccessDenied;
   RegistryValue value;
   if (type == REG_DWORD) {
     if (size != 4) return ERROR_INVALID_PARAMETER;
@@ -138,7 +148,6 @@ std::int32_t DevicePlatform::RegistrySetDWORD(Hkey root, const Wchar* subKey,
   const std::u16string_view base = KeyBase(s, root);
   if (base.empty()) return ERROR_INVALID_PARAMETER;
   if (s.stopped) return kErrorNotReady;
-  if (s.config.faults.registryWritesFail) return kErrorAccessDenied;
   const std::u16string_view path = JoinKey(s, base, subKey);
   // Like the handset's helper: it writes into an existing key only.
   if (!s.registry.keyExists(path)) return ERROR_FILE_NOT_FOUND;
@@ -156,7 +165,7 @@ void DevicePlatform::DebugOutput(const Wchar* text) {
 }
 
 int DevicePlatform::PlaySoundW(const Wchar*, Hmodule, std::uint32_t) {
-  if (s_->stopped || s_->config.faults.noSound) return 0;
+  if (s_->stopped) return 0;
   ++s_->record.soundsPlayed;
   return 1;
 }

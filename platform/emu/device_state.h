@@ -18,6 +18,7 @@
 #include "platform/emu/gdi.h"
 #include "platform/emu/kernel_objects.h"
 #include "platform/emu/message_queue.h"
+#include "platform/emu/message_retrieval.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/region.h"
 #include "platform/emu/registry.h"
@@ -87,12 +88,12 @@ struct Device::State final : WindowManager::Host, DialogManager::Host {
   DialogManager dialogs;
   Window* otherApp = nullptr;
 
-  // Queue.
+  // The queue, and retrieval from it (which also knows the keys as of the messages retrieved).
   MessageQueue queue;
+  MessageRetrieval retrieval{queue, wm};
 
-  // Keyboard.
-  std::array<bool, 256> keyDown{};         // as the key events happened (previous-state bit)
-  std::array<bool, 256> threadKeyState{};  // as of the key messages retrieved (accelerators)
+  // Keyboard, as the key events happened (previous-state bit).
+  std::array<bool, 256> keyDown{};
 
   // Hooks, the core library, events, icons, accelerator tables, open registry keys.
   KernelObjects kernel;
@@ -117,19 +118,23 @@ struct Device::State final : WindowManager::Host, DialogManager::Host {
   // The dialog manager's view of the loop, the keys and the record.
   int getMessage(Msg* msg) override { return getMessage(msg, nullptr, 0, 0); }
   void postQuit(int exitCode) override { queue.postQuit(exitCode); }
-  bool threadKeyDown(std::uint8_t vk) const override { return threadKeyState[vk]; }
+  bool threadKeyDown(std::uint8_t vk) const override { return retrieval.keyDown(vk); }
   std::size_t boxShown(const std::u16string& caption, const std::u16string& text) override;
   void boxAnswered(std::size_t index, int answer) override;
 
-  // Queue (device.cpp).
+  // Run control (device.cpp): retrieval on the clock's time.
   std::optional<Msg> take(Hwnd filter, std::uint32_t min, std::uint32_t max, bool remove);
   void advance();                    // nothing to retrieve: run the input source or let time pass
   void stop();                       // the idle limit has passed: freeze what the run shows
+  [[noreturn]] void raiseStop();     // the one place that throws RunStopped
   void syncClock();                  // host clock: now catches up with real time
   void passTo(std::uint64_t until);  // time passes up to until (host clock: sleeping)
   // A surface drawing onto the screen; the observer learns which part may change.
   harness::Hdc screenSurface(Point origin, const Region& clip) override;
-  void windowGone(const Window* w) override { queue.killTimersOf(w); }
+  void windowGone(const Window* w) override {
+    queue.killTimersOf(w);
+    dialogs.windowGone(w);
+  }
   bool recording() const { return running && !stopped; }
   std::uint32_t tick() const {
     if (host) return static_cast<std::uint32_t>(host->milliseconds());

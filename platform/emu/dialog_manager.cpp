@@ -11,7 +11,11 @@ namespace emu {
 using namespace harness;
 
 DialogManager::DialogManager(Host& host, WindowManager& wm, Gdi& gdi)
-    : host_(host), wm_(wm), gdi_(gdi) {}
+    : host_(host), wm_(wm), gdi_(gdi) {
+  boxes_.reserve(4);
+  pressed_.reserve(4);
+  ended_.reserve(4);  // a test's dialog ends on the key path
+}
 
 namespace {
 
@@ -103,13 +107,13 @@ Lresult DialogManager::buttonProc(Window* w, std::uint32_t message, Wparam wPara
         const bool isDefault = (w->style & 0x0F) == BS_DEFPUSHBUTTON;
         Hbrush frame = gdi_.CreateSolidBrush(Rgb(0x40, 0x40, 0x40));
         Hbrush face =
-            gdi_.CreateSolidBrush(w->pressed ? Rgb(0x80, 0x80, 0x80) : Rgb(0xE0, 0xE0, 0xE0));
+            gdi_.CreateSolidBrush(pressed(w) ? Rgb(0x80, 0x80, 0x80) : Rgb(0xE0, 0xE0, 0xE0));
         gdi_.FillRect(dc, &r, frame);
         const int border = isDefault ? 2 : 1;
         Rect inner{r.left + border, r.top + border, r.right - border, r.bottom - border};
         gdi_.FillRect(dc, &inner, face);
         gdi_.SetBkMode(dc, TRANSPARENT);
-        gdi_.SetTextColor(dc, w->pressed ? Rgb(0xFF, 0xFF, 0xFF) : Rgb(0, 0, 0));
+        gdi_.SetTextColor(dc, pressed(w) ? Rgb(0xFF, 0xFF, 0xFF) : Rgb(0, 0, 0));
         gdi_.DrawTextW(dc, w->title.c_str(), -1, &inner, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         gdi_.DeleteObject(face);
         gdi_.DeleteObject(frame);
@@ -120,14 +124,14 @@ Lresult DialogManager::buttonProc(Window* w, std::uint32_t message, Wparam wPara
     case WM_LBUTTONDOWN:
       wm_.setFocus(w);
       if (!w->alive) return 0;
-      w->pressed = true;
+      setPressed(w, true);
       wm_.setCapture(w);
       wm_.invalidateAll(w, false);
       return 0;
     case WM_LBUTTONUP: {
       if (wm_.capture() == w) wm_.setCapture(nullptr);
-      if (!w->pressed) return 0;
-      w->pressed = false;
+      if (!pressed(w)) return 0;
+      setPressed(w, false);
       wm_.invalidateAll(w, false);
       const int x = static_cast<std::int16_t>(LoWord(static_cast<std::uintptr_t>(lParam)));
       const int y = static_cast<std::int16_t>(HiWord(static_cast<std::uintptr_t>(lParam)));
@@ -140,8 +144,8 @@ Lresult DialogManager::buttonProc(Window* w, std::uint32_t message, Wparam wPara
       return 0;
     }
     case WM_KILLFOCUS:
-      if (w->pressed) {
-        w->pressed = false;
+      if (pressed(w)) {
+        setPressed(w, false);
         wm_.invalidateAll(w, false);
       }
       return 0;
@@ -200,7 +204,8 @@ Lresult DialogManager::boxProc(Window* w, std::uint32_t message, Wparam wParam, 
         gdi_.DrawTextW(dc, w->title.c_str(), -1, &captionText, DT_VCENTER | DT_SINGLELINE);
         gdi_.SetTextColor(dc, Rgb(0, 0, 0));
         Rect text{body.left + 6, body.top + 8, body.right - 6, height - kBoxButtonHeight - 12};
-        gdi_.DrawTextW(dc, w->boxText.c_str(), -1, &text, DT_CENTER);
+        const Box* shown = boxOf(w);
+        gdi_.DrawTextW(dc, shown ? shown->text.c_str() : u"", -1, &text, DT_CENTER);
       }
       wm_.endPaint(&ps);
       return 0;
@@ -209,17 +214,20 @@ Lresult DialogManager::boxProc(Window* w, std::uint32_t message, Wparam wParam, 
       return 1;
     case WM_COMMAND: {
       const int id = LoWord(wParam);
-      if (id == IDCANCEL || (id == IDOK && w->boxHasOk)) {
-        if (!w->boxAnswer) w->boxAnswer = id;
+      Box* box = boxOf(w);
+      if (box && (id == IDCANCEL || (id == IDOK && box->hasOk))) {
+        if (!box->answer) box->answer = id;
       }
       return 0;
     }
     case WM_CLOSE:
-      if (!w->boxAnswer) w->boxAnswer = IDCANCEL;
+      if (Box* box = boxOf(w); box && !box->answer) box->answer = IDCANCEL;
       return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_RETURN && w->boxHasOk && !w->boxAnswer) w->boxAnswer = IDOK;
-      if (wParam == VK_ESCAPE && !w->boxAnswer) w->boxAnswer = IDCANCEL;
+      if (Box* box = boxOf(w); box && !box->answer) {
+        if (wParam == VK_RETURN && box->hasOk) box->answer = IDOK;
+        if (wParam == VK_ESCAPE) box->answer = IDCANCEL;
+      }
       return 0;
     default:
       return wm_.defWindowProc(w->hwnd(), message, wParam, lParam);
@@ -293,8 +301,8 @@ Hwnd DialogManager::createDialog(const void* dialogTemplate, Hwnd parent, DlgPro
 int DialogManager::endDialog(Hwnd dialog, std::intptr_t result) {
   Window* d = wm_.live(dialog);
   if (!d) return 0;
-  d->dialogEnded = true;
-  d->dialogResult = result;
+  std::erase_if(ended_, [&](const auto& e) { return e.first == d; });
+  ended_.emplace_back(d, result);
   wm_.hide(d);
   return 1;
 }
@@ -385,8 +393,6 @@ int DialogManager::messageBox(Hwnd owner, const Wchar* text, const Wchar* captio
       wm_.newWindow(WindowKind::MessageBox, u"MessageBox", boxCaption, WS_POPUP | WS_CAPTION,
                     WS_EX_TOPMOST, nullptr, ownerWindow, 0, Rect{x, y, x + width, y + height});
   box->topmost = true;
-  box->boxHasOk = hasOk;
-  box->boxText = boxText;
   const int count = (hasOk ? 1 : 0) + (hasCancel ? 1 : 0);
   const int gap = 10;
   int bx = (width - (count * kBoxButtonWidth + (count - 1) * gap)) / 2;
@@ -400,19 +406,28 @@ int DialogManager::messageBox(Hwnd owner, const Wchar* text, const Wchar* captio
     wm_.createWindow(0, u"button", u"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, bx, by,
                      kBoxButtonWidth, kBoxButtonHeight, box->hwnd(), IDCANCEL);
   }
-  boxes_.push_back(box);
+  boxes_.push_back(Box{box, std::nullopt, hasOk, boxText});
   struct PopBox {
-    std::vector<Window*>& boxes;
+    std::vector<Box>& boxes;
     Window* box;
-    ~PopBox() { boxes.erase(std::remove(boxes.begin(), boxes.end(), box), boxes.end()); }
+    ~PopBox() {
+      boxes.erase(
+          std::remove_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.window == box; }),
+          boxes.end());
+    }
   } pop{boxes_, box};
+  // Boxes shown meanwhile may move the records: this one is looked up each time.
+  const auto answer = [&]() -> std::optional<int> {
+    const Box* b = boxOf(box);
+    return b ? b->answer : std::nullopt;
+  };
 
   box->savedFocus = box;
   wm_.show(box, true);
 
   bool quit = false;
   int quitCode = 0;
-  while (box->alive && !box->boxAnswer) {
+  while (box->alive && !answer()) {
     Msg msg;
     if (host_.getMessage(&msg) == 0) {
       quit = true;
@@ -427,7 +442,7 @@ int DialogManager::messageBox(Hwnd owner, const Wchar* text, const Wchar* captio
     }
     host_.dispatch(&msg);
   }
-  const int result = box->alive ? box->boxAnswer.value_or(0) : 0;
+  const int result = box->alive ? answer().value_or(0) : 0;
   if (box->alive) wm_.destroy(box);
   if (result != 0) host_.boxAnswered(recordIndex, result);
   if (quit) host_.postQuit(quitCode);
@@ -436,22 +451,51 @@ int DialogManager::messageBox(Hwnd owner, const Wchar* text, const Wchar* captio
 
 bool DialogManager::answerMessageBox(int answer) {
   for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
-    Window* box = *it;
-    if (!box->alive || box->boxAnswer) continue;
-    if (answer != IDCANCEL && !(answer == IDOK && box->boxHasOk)) return false;
-    box->boxAnswer = answer;
+    Box& box = *it;
+    if (!box.window->alive || box.answer) continue;
+    if (answer != IDCANCEL && !(answer == IDOK && box.hasOk)) return false;
+    box.answer = answer;
     // Wakes the box's loop, which may be waiting for a message.
-    host_.post(box->hwnd(), WM_NULL, 0, 0);
+    host_.post(box.window->hwnd(), WM_NULL, 0, 0);
     return true;
   }
   return false;
 }
 
 bool DialogManager::messageBoxShown() const {
-  for (const Window* box : boxes_) {
-    if (box->alive && !box->boxAnswer) return true;
+  for (const Box& box : boxes_) {
+    if (box.window->alive && !box.answer) return true;
   }
   return false;
+}
+
+DialogManager::Box* DialogManager::boxOf(const Window* w) {
+  for (Box& box : boxes_) {
+    if (box.window == w) return &box;
+  }
+  return nullptr;
+}
+
+bool DialogManager::pressed(const Window* button) const {
+  return std::find(pressed_.begin(), pressed_.end(), button) != pressed_.end();
+}
+
+void DialogManager::setPressed(const Window* button, bool pressed) {
+  std::erase(pressed_, button);
+  if (pressed) pressed_.push_back(button);
+}
+
+std::optional<std::intptr_t> DialogManager::dialogResult(Hwnd dialog) const {
+  const Window* d = wm_.get(dialog);
+  for (const auto& [window, result] : ended_) {
+    if (window == d) return result;
+  }
+  return std::nullopt;
+}
+
+void DialogManager::windowGone(const Window* w) {
+  setPressed(w, false);
+  std::erase_if(ended_, [&](const auto& e) { return e.first == w; });
 }
 
 }  // namespace emu

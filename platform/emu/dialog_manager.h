@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/platform_types.h"
@@ -51,6 +53,8 @@ class DialogManager {
   harness::Hwnd createDialog(const void* dialogTemplate, harness::Hwnd parent,
                              harness::DlgProc dialogProc, harness::Lparam initParam);
   int endDialog(harness::Hwnd dialog, std::intptr_t result);
+  // The result EndDialog gave the dialog; nullopt while it has not ended.
+  std::optional<std::intptr_t> dialogResult(harness::Hwnd dialog) const;
   // The dialog keys for a message to the dialog or its controls; any other message dispatched.
   int isDialogMessage(harness::Hwnd dialog, harness::Msg* msg);
   harness::Lresult defDlgProc(harness::Hwnd dialog, std::uint32_t message, harness::Wparam wParam,
@@ -66,7 +70,21 @@ class DialogManager {
   bool answerMessageBox(int answer);
   bool messageBoxShown() const;
 
+  // The window is destroyed: its class's data goes with it.
+  void windowGone(const Window* w);
+
  private:
+  // A message box being shown.
+  struct Box {
+    Window* window = nullptr;
+    std::optional<int> answer;  // once answered
+    bool hasOk = true;
+    std::u16string text;
+  };
+  Box* boxOf(const Window* w);
+  bool pressed(const Window* button) const;
+  void setPressed(const Window* button, bool pressed);
+
   harness::Lresult dialogProc(Window* w, std::uint32_t message, harness::Wparam wParam,
                               harness::Lparam lParam);
   harness::Lresult dialogDefault(Window* w, std::uint32_t message, harness::Wparam wParam,
@@ -81,7 +99,9 @@ class DialogManager {
   Host& host_;
   WindowManager& wm_;
   Gdi& gdi_;
-  std::vector<Window*> boxes_;  // message boxes being shown, innermost last
+  std::vector<Box> boxes_;              // message boxes being shown, innermost last
+  std::vector<const Window*> pressed_;  // push buttons pressed and not yet released
+  std::vector<std::pair<const Window*, std::intptr_t>> ended_;  // dialogs ended, with results
 };
 
 }  // namespace emu

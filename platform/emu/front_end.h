@@ -22,14 +22,14 @@ namespace emu {
 class FrontEnd : public InputSource {
  public:
   // A stop asked for by a signal ends the run at its next step.
-  bool next(Device& device) final {
-    if (StopSignal() != 0) throw RunStopped{};
+  InputStep next(Device& device) final {
+    if (StopSignal() != 0) return InputStep::StopRun;
     return pump(device, device.nextDue());
   }
 
-  // One action on the emulator (a key event, a tap, time passing, ...): true; false when the
-  // front end has nothing more to give. Throwing RunStopped ends the run as a stop.
-  virtual bool pump(Device& device, std::optional<std::uint32_t> dueInMs) = 0;
+  // One action on the emulator (a key event, a tap, time passing, ...), or none left, or the
+  // end of the run as a stop.
+  virtual InputStep pump(Device& device, std::optional<std::uint32_t> dueInMs) = 0;
   // A screen rectangle that drawing may change before the program next waits.
   virtual void screenChanged(const Rect& changed) { (void)changed; }
   // A step that could not be carried out, as "FILE:LINE: problem"; empty when none.

@@ -30,14 +30,19 @@ constexpr std::uint32_t kDtSingleLine = 0x20;
 constexpr std::uint32_t kDtNoClip = 0x100;
 constexpr std::uint32_t kDtCalcRect = 0x400;
 
-// Stock objects have fixed handles below every created one; created handles are never reused,
-// so a stale handle can never reach a newer object. A created handle is a serial number above
-// its record's slot: the slot is found at once and the serial tells a stale handle apart.
+// Stock objects have fixed handles below every created one. A created handle is 32 bits, as on
+// the handset: its record's slot (found at once), its kind (so an object's handle never names a
+// surface) and the slot's generation, which grows each time the slot is reused and tells a stale
+// handle apart. A generation comes round again only after the slot has served kGenerations
+// objects, so a stale handle reaches a newer object only after that many.
 constexpr std::uintptr_t kStockBase = 0x10;
 constexpr int kStockCount = 6;  // white, light grey, grey, dark grey, black, null brush
 constexpr std::uintptr_t kDefaultBitmap = 0x20;
-constexpr int kSlotBits = 20;  // at most about a million objects alive at once
-constexpr std::uintptr_t kSlotMask = (std::uintptr_t{1} << kSlotBits) - 1;
+constexpr int kSlotBits = 16;  // at most 65536 objects of a kind alive at once
+constexpr std::uint32_t kSlotMask = (std::uint32_t{1} << kSlotBits) - 1;
+constexpr int kKindShift = kSlotBits;
+constexpr int kGenerationShift = kSlotBits + 1;
+constexpr std::uint32_t kGenerations = (std::uint32_t{1} << (32 - kGenerationShift)) - 1;
 
 // Larger images than this are refused rather than risking an allocation failure.
 constexpr long long kMaxDimension = 16384;
@@ -111,9 +116,10 @@ struct Surface {
 template <typename T>
 class HandleTable {
  public:
+  explicit HandleTable(std::uint32_t kind) : kind_(kind) {}
   // A free slot for a new record (left as its previous occupant had it, storage included) and
   // its handle; null when the table is full.
-  T* add(std::uintptr_t serial, std::uintptr_t* handle) {
+  T* add(std::uintptr_t* handle) {
     std::size_t index;
     if (!free_.empty()) {
       index = free_.back();
@@ -124,10 +130,13 @@ class HandleTable {
     } else {
       return nullptr;
     }
-    *handle = (serial << kSlotBits) | index;
-    slots_[index].handle = *handle;
+    Slot& slot = slots_[index];
+    slot.generation = slot.generation % kGenerations + 1;  // 1 .. kGenerations: never 0
+    slot.handle = (slot.generation << kGenerationShift) | (kind_ << kKindShift) |
+                  static_cast<std::uint32_t>(index);
+    *handle = slot.handle;
     ++live_;
-    return &slots_[index].value;
+    return &slot.value;
   }
   T* find(std::uintptr_t handle) {
     const std::size_t index = handle & kSlotMask;
@@ -144,9 +153,11 @@ class HandleTable {
 
  private:
   struct Slot {
-    std::uintptr_t handle = 0;  // 0: free
+    std::uint32_t handle = 0;  // 0: free
+    std::uint32_t generation = 0;
     T value;
   };
+  std::uint32_t kind_;
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
   std::size_t live_ = 0;
@@ -239,9 +250,8 @@ struct Gdi::State {
   FontRenderer font;
   Object stock[kStockCount];
   Object defaultBitmap;
-  HandleTable<Object> objects;
-  HandleTable<Surface> surfaces;
-  std::uintptr_t serial = 0;
+  HandleTable<Object> objects{0};
+  HandleTable<Surface> surfaces{1};
   std::vector<std::vector<ColorRef>> spare;  // pixels of deleted images, for reuse
   // Scratch storage, kept between calls.
   std::vector<Rect> pieces, next;
@@ -257,7 +267,7 @@ struct Gdi::State {
 
   // A new object record, every field reset (a deleted image's pixels went to the pool).
   Object* newObject(std::uintptr_t* handle) {
-    Object* o = objects.add(++serial, handle);
+    Object* o = objects.add(handle);
     if (!o) return nullptr;
     std::vector<Op> pending = std::move(o->pending);
     *o = Object{};
@@ -267,7 +277,7 @@ struct Gdi::State {
   }
   Hdc addSurface(const Surface& settings) {
     std::uintptr_t h = 0;
-    Surface* s = surfaces.add(++serial, &h);
+    Surface* s = surfaces.add(&h);
     if (!s) return nullptr;
     std::vector<Box> clip = std::move(s->clip);
     *s = settings;

@@ -44,8 +44,11 @@ bool KernelObjects::freeLibrary() {
 }
 
 Hhook KernelObjects::installHook(HookProc proc) {
-  const std::uintptr_t handle = nextHookHandle_++;
-  hooks_.push_back(Hook{handle, proc});
+  const std::uintptr_t handle = hookHandles_.next([&](std::uint32_t h) {
+    return std::any_of(hooks_.begin(), hooks_.end(), [&](const Hook& k) { return k.handle == h; });
+  });
+  if (handle == 0) return nullptr;
+  hooks_.push_back(Hook{handle, ++installations_, proc});
   return reinterpret_cast<Hhook>(handle);
 }
 
@@ -58,24 +61,26 @@ bool KernelObjects::removeHook(Hhook hook) {
   return hooks_.size() != before;
 }
 
-// Handles grow with each installation, so the round walks down from the newest without copying
-// the list, which a hook may change while it runs.
+// The round walks down the installation numbers from the newest without copying the list, which a
+// hook may change while it runs.
 bool KernelObjects::callHooks(Wparam message, KbdHookRecord* record) const {
-  std::uintptr_t below = UINTPTR_MAX;
+  std::uint64_t below = UINT64_MAX;
   for (;;) {
     const Hook* next = nullptr;
     for (const Hook& h : hooks_) {
-      if (h.handle < below && (!next || h.handle > next->handle)) next = &h;
+      if (h.installed < below && (!next || h.installed > next->installed)) next = &h;
     }
     if (!next) return false;
-    below = next->handle;
+    below = next->installed;
     const HookProc proc = next->proc;  // the list may change during the call
     if (proc(HC_ACTION, message, reinterpret_cast<Lparam>(record)) != 0) return true;
   }
 }
 
 Handle KernelObjects::createEvent(std::u16string_view name) {
-  const std::uintptr_t handle = nextEventHandle_++;
+  const std::uintptr_t handle =
+      eventHandles_.next([&](std::uint32_t h) { return events_.find(h) != nullptr; });
+  if (handle == 0) return nullptr;
   events_.add(handle, name);
   return reinterpret_cast<Handle>(handle);
 }
@@ -89,7 +94,9 @@ bool KernelObjects::closeEvent(Handle event) {
 }
 
 Hicon KernelObjects::createIcon() {
-  const std::uintptr_t handle = nextIconHandle_++;
+  const std::uintptr_t handle =
+      iconHandles_.next([&](std::uint32_t h) { return icons_.count(h) != 0; });
+  if (handle == 0) return nullptr;
   icons_[handle] = true;
   return reinterpret_cast<Hicon>(handle);
 }
@@ -110,7 +117,9 @@ const std::vector<AcceleratorEntry>* KernelObjects::acceleratorTable(Haccel tabl
 }
 
 Hkey KernelObjects::openKey(std::u16string_view path) {
-  const std::uintptr_t handle = nextKeyHandle_++;
+  const std::uintptr_t handle =
+      keyHandles_.next([&](std::uint32_t h) { return openKeys_.find(h) != nullptr; });
+  if (handle == 0) return nullptr;
   openKeys_.add(handle, path);
   return reinterpret_cast<Hkey>(handle);
 }

@@ -1,6 +1,6 @@
 // The handset's kernel objects: the core library's load count, the low-level keyboard hooks,
-// events, icons, accelerator tables and open registry keys. Each kind has its own handles;
-// a handle that was never given out, or was closed, is refused.
+// events, icons, accelerator tables and open registry keys. Each kind has its own handles, 32-bit
+// values (handle_serial.h); a handle that was never given out, or was closed, is refused.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/emu/handle_serial.h"
 #include "platform/emu/resources.h"
 
 namespace emu {
@@ -75,19 +76,24 @@ class KernelObjects {
 
   struct Hook {
     std::uintptr_t handle = 0;
+    std::uint64_t installed = 0;  // grows with each installation, unlike handles, which wrap
     harness::HookProc proc = nullptr;
   };
 
+  // Every kind's handles stay below the predefined root keys (0x80000000 and up).
+  static constexpr std::uint32_t kLastHandle = 0x7FFFFFFF;
+
   int libraryRefs_ = 0;
-  std::vector<Hook> hooks_;  // installation order; handles grow with each
-  std::uintptr_t nextHookHandle_ = 0x100;
+  std::vector<Hook> hooks_;  // installation order
+  std::uint64_t installations_ = 0;
+  HandleSerial hookHandles_{0x100, 1, kLastHandle};
   NamedHandles events_{4, 64};  // handle -> name
-  std::uintptr_t nextEventHandle_ = 0x100;
+  HandleSerial eventHandles_{0x100, 1, kLastHandle};
   std::map<std::uintptr_t, bool> icons_;
-  std::uintptr_t nextIconHandle_ = 0x100;
+  HandleSerial iconHandles_{0x100, 1, kLastHandle};
   std::vector<std::vector<AcceleratorEntry>> accelTables_;  // handle = index + 1
   NamedHandles openKeys_{8, 128};
-  std::uintptr_t nextKeyHandle_ = 0x1000;
+  HandleSerial keyHandles_{0x1000, 1, kLastHandle};
 };
 
 }  // namespace emu

@@ -12,7 +12,7 @@ using namespace harness;
 int Device::State::getMessage(Msg* msg, Hwnd window, std::uint32_t filterMin,
                               std::uint32_t filterMax) {
   for (;;) {
-    if (stopped) throw RunStopped{};
+    if (stopped) raiseStop();
     if (auto m = take(window, filterMin, filterMax, true)) {
       if (msg) *msg = *m;
       return m->message == WM_QUIT ? 0 : 1;
@@ -49,7 +49,7 @@ int Device::State::translateAccelerator(Hwnd window, Haccel table, Msg* msg) {
   Window* target = wm.live(window);
   if (!target) return 0;
   auto down = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    return threadKeyState[a] || threadKeyState[b] || threadKeyState[c];
+    return retrieval.keyDown(a) || retrieval.keyDown(b) || retrieval.keyDown(c);
   };
   const bool control = down(VK_CONTROL, 0xA2, 0xA3);
   const bool shift = down(VK_SHIFT, 0xA0, 0xA1);

@@ -7,7 +7,13 @@ namespace emu {
 std::uintptr_t MessageQueue::setTimer(Window* window, std::uintptr_t id, std::uint32_t elapseMs,
                                       harness::TimerProc proc, std::uint64_t now) {
   // Never an id still in use: counting the running timers would hand one out twice.
-  if (!window && id == 0) id = nextTimerId_++;
+  if (!window && id == 0) {
+    id = timerIds_.next([&](std::uint32_t v) {
+      return std::any_of(timers_.begin(), timers_.end(),
+                         [&](const Timer& t) { return !t.window && t.id == v; });
+    });
+    if (id == 0) return 0;
+  }
   const std::uint32_t period = std::max<std::uint32_t>(elapseMs, 1);
   const std::uintptr_t result = id == 0 ? 1 : id;
   for (Timer& t : timers_) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/platform_types.h"
+#include "platform/emu/handle_serial.h"
 #include "platform/emu/pixels.h"
 
 namespace emu {
@@ -139,8 +140,8 @@ class MessageQueue {
   int quitCode_ = 0;
   static constexpr std::size_t kQueueReserved = 16;
   static constexpr std::size_t kTimersReserved = 16;
-  std::vector<Timer> timers_;            // creation order
-  std::uintptr_t nextTimerId_ = 0x7000;  // ids of timers without a window
+  std::vector<Timer> timers_;                     // creation order
+  HandleSerial timerIds_{0x7000, 1, 0xFFFFFFFF};  // ids of timers without a window
 };
 
 }  // namespace emu

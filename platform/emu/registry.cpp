@@ -9,8 +9,8 @@
 #include <sstream>
 #include <utility>
 
-#include "harness/wide_text.h"
 #include "harness/ascii.h"
+#include "harness/wide_text.h"
 
 namespace emu {
 
@@ -24,6 +24,7 @@ using runlayer::kRegDword;
 using runlayer::kRegRoots;
 using runlayer::kRegString;
 using runlayer::ParseRegText;
+using runlayer::RegFileError;
 using runlayer::RegRoot;
 using runlayer::RegSection;
 using runlayer::RegValueLine;
@@ -335,16 +336,21 @@ bool Registry::set(std::u16string_view path, std::u16string_view name, const Reg
   return true;
 }
 
-void Registry::mergeFile(const std::string& file) {
+std::optional<Problem> Registry::mergeFile(const std::string& file) {
   std::string problem;
   const std::optional<std::string> bytes = ReadInputFile(file, kMaxInputBytes, &problem);
-  if (!bytes) throw RegFileError(file, 0, problem);
-  mergeText(*bytes, file);
+  if (!bytes) return Problem{file, 0, problem};
+  return mergeText(*bytes, file);
 }
 
-void Registry::mergeText(const std::string& bytes, const std::string& file) {
+std::optional<Problem> Registry::mergeText(const std::string& bytes, const std::string& file) {
   // Parse everything first: a bad line anywhere merges nothing.
-  const std::vector<RegSection> sections = ParseRegText(bytes, file);
+  std::vector<RegSection> sections;
+  try {
+    sections = ParseRegText(bytes, file);
+  } catch (const RegFileError& e) {
+    return e.problem();
+  }
   for (const RegSection& section : sections) {
     if (section.remove) {
       if (Key* parent = const_cast<Key*>(findParts(section.key, section.key.size() - 1))) {
@@ -364,6 +370,7 @@ void Registry::mergeText(const std::string& bytes, const std::string& file) {
     }
   }
   persist();
+  return std::nullopt;
 }
 
 template <class Visit>

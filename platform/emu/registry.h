@@ -17,12 +17,12 @@
 #include <variant>
 #include <vector>
 
-#include "platform/runlayer/reg_text.h"
 #include "platform/emu/host_files.h"
+#include "platform/runlayer/reg_text.h"
 
 namespace emu {
 
-using runlayer::RegFileError;
+using runlayer::Problem;
 using runlayer::RegistryData;
 
 // A value as the programs read and write it: a DWORD or a string.
@@ -66,10 +66,11 @@ class Registry {
 
   // Merges a .reg file ("Windows Registry Editor Version 5.00" or "REGEDIT4"; UTF-16LE with BOM,
   // or 8-bit: UTF-8, and for REGEDIT4 Windows-1252 when the bytes are not UTF-8; reg_text.h has
-  // the accepted forms and the limits). Throws RegFileError; on error nothing is merged.
-  void mergeFile(const std::string& file);
-  // Parses .reg text; `file` only names it in errors.
-  void mergeText(const std::string& bytes, const std::string& file);
+  // the accepted forms and the limits). On a problem (the file cannot be read, a bad line)
+  // nothing is merged and the problem is returned.
+  std::optional<Problem> mergeFile(const std::string& file);
+  // Parses .reg text; `file` only names it in the problem.
+  std::optional<Problem> mergeText(const std::string& bytes, const std::string& file);
   // The whole registry as .reg text (UTF-8, CR LF, keys and values in a stable order); every
   // key, name, type and byte reads back the same.
   std::string toRegText() const;

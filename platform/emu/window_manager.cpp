@@ -314,9 +314,17 @@ void WindowManager::raise(Window* w) {
 Window* WindowManager::newWindow(WindowKind kind, std::u16string className, std::u16string title,
                                  std::uint32_t style, std::uint32_t exStyle, Window* parent,
                                  Window* owner, std::uintptr_t id, Rect rect) {
+  const std::uint32_t handle = windowHandles_.next([&](std::uint32_t h) {
+    const auto it = windows_.find(h);
+    return it != windows_.end() && it->second->alive;
+  });
+  // (The range holds more windows than memory does: it never runs out.)
+  if (const auto old = windows_.find(handle); old != windows_.end()) {
+    retired_.push_back(std::move(old->second));
+    windows_.erase(old);
+  }
   auto w = std::make_unique<Window>();
-  w->handle = nextWindowHandle_;
-  nextWindowHandle_ += 4;  // the lowest bit stays free (SetForegroundWindow's "owned too" bit)
+  w->handle = handle;
   w->kind = kind;
   w->className = std::move(className);
   w->title = std::move(title);

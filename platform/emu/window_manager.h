@@ -17,6 +17,7 @@
 #include "harness/platform_types.h"
 #include "platform/emu/device.h"
 #include "platform/emu/gdi.h"
+#include "platform/emu/handle_serial.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/region.h"
 
@@ -57,16 +58,9 @@ struct Window {
   Region update;                  // client coordinates
   bool erasePending = false;
   Window* savedFocus = nullptr;  // focus to restore when a dialog is activated again
-  // Dialogs.
-  bool dialogEnded = false;
-  std::intptr_t dialogResult = 0;
-  Window* menuBar = nullptr;
-  // Buttons.
-  bool pressed = false;
-  // Message boxes.
-  std::optional<int> boxAnswer;
-  bool boxHasOk = true;
-  std::u16string boxText;
+  Window* menuBar = nullptr;     // a dialog's menu bar (SHInitDialog)
+  // What only one class has (a button's pressed look, a message box's answer) is kept by the
+  // part that runs the class (DialogManager), not in every window.
 
   harness::Hwnd hwnd() const { return reinterpret_cast<harness::Hwnd>(handle); }
   bool isChild() const { return parent != nullptr; }
@@ -239,7 +233,10 @@ class WindowManager {
   int screenWidth_;
   int screenHeight_;
   std::map<std::uintptr_t, std::unique_ptr<Window>> windows_;
-  std::uintptr_t nextWindowHandle_ = 0x10000;
+  // Multiples of 4: the lowest bit stays free (SetForegroundWindow's "owned too" bit).
+  HandleSerial windowHandles_{0x10000, 4, 0xFFFFFFFC};
+  // Destroyed windows whose handle came round again: other records may still point at them.
+  std::vector<std::unique_ptr<Window>> retired_;
   std::vector<Window*> zOrder_;
   Window* active_ = nullptr;
   Window* focus_ = nullptr;

@@ -297,11 +297,9 @@ void AppendHex(std::u16string& out, std::uint32_t value, int digits) {
 
 }  // namespace
 
-RegFileError::RegFileError(std::string file, int line, std::string problem)
-    : std::runtime_error(file + ":" + std::to_string(line) + ": " + problem),
-      file_(std::move(file)),
-      line_(line),
-      problem_(std::move(problem)) {}
+RegFileError::RegFileError(std::string file, int line, std::string what)
+    : std::runtime_error(Problem{file, line, what}.message()),
+      problem_{std::move(file), line, std::move(what)} {}
 
 std::u16string FoldRegName(std::u16string_view name) {
   std::u16string out(name);

@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/runlayer/problem.h"
 
 namespace runlayer {
 
@@ -45,18 +47,15 @@ struct RegistryData {
   friend bool operator==(const RegistryData&, const RegistryData&) = default;
 };
 
-// A malformed .reg file: names the file, the line and the problem.
+// A malformed .reg file: names the file, the line and the problem. The parser's own way out of
+// a bad line; what it hands on is the Problem (Registry::mergeText returns it).
 class RegFileError : public std::runtime_error {
  public:
-  RegFileError(std::string file, int line, std::string problem);
-  const std::string& file() const { return file_; }
-  int line() const { return line_; }
-  const std::string& problem() const { return problem_; }
+  RegFileError(std::string file, int line, std::string what);
+  const Problem& problem() const { return problem_; }
 
  private:
-  std::string file_;
-  int line_;
-  std::string problem_;
+  Problem problem_;
 };
 
 struct RegValueLine {

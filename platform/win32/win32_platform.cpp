@@ -135,6 +135,21 @@ std::int32_t Win32Platform::RegCreateKeyExW(harness::Hkey root, const Wchar* sub
   return status;
 }
 
+std::int32_t Win32Platform::RegOpenKeyExW(harness::Hkey root, const Wchar* subKey,
+                                          std::uint32_t options, std::uint32_t samDesired,
+                                          harness::Hkey* result) {
+  HKEY key = nullptr;
+  const LONG status = ::RegOpenKeyExW(ToDesktopKey(root), Wide(subKey), options, samDesired, &key);
+  if (status == ERROR_SUCCESS) {
+    if (result != nullptr) *result = reinterpret_cast<harness::Hkey>(key);
+    const auto handle = reinterpret_cast<harness::Hkey>(key);
+    std::u16string path = KeyPath(root, openKeys_, subKey);
+    std::erase_if(openKeys_, [&](const auto& k) { return k.first == handle; });
+    openKeys_.emplace_back(handle, std::move(path));
+  }
+  return status;
+}
+
 std::int32_t Win32Platform::RegSetValueExW(harness::Hkey key, const Wchar* valueName,
                                            std::uint32_t reserved, std::uint32_t type,
                                            const std::uint8_t* data, std::uint32_t size) {

@@ -96,6 +96,9 @@ class Win32Platform : public harness::Platform {
                                std::uint32_t options, std::uint32_t samDesired,
                                const void* security, harness::Hkey* result,
                                std::uint32_t* disposition) override;
+  std::int32_t RegOpenKeyExW(harness::Hkey root, const harness::Wchar* subKey,
+                             std::uint32_t options, std::uint32_t samDesired,
+                             harness::Hkey* result) override;
   std::int32_t RegSetValueExW(harness::Hkey key, const harness::Wchar* valueName,
                               std::uint32_t reserved, std::uint32_t type, const std::uint8_t* data,
                               std::uint32_t size) override;

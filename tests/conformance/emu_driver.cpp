@@ -20,11 +20,11 @@ class DriverClock : public emu::HostClock {
 // with no timer running, nothing more can happen and the run stops at the idle limit.
 class TimePasses : public emu::InputSource {
  public:
-  bool next(emu::Device& device) override {
+  emu::InputStep next(emu::Device& device) override {
     const auto due = device.nextDue();
-    if (!due) return false;
+    if (!due) return emu::InputStep::Exhausted;
     device.wait(*due);
-    return true;
+    return emu::InputStep::Acted;
   }
 };
 

@@ -51,8 +51,8 @@ std::string ErrorOf(const std::vector<std::string>& args, const Backend& backend
 
 TEST(SharedRunPlan, TheDesktopBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
   const std::vector<std::vector<std::string>> emulatorOnly = {
-      {"--fault", "no-sound"}, {"--junit", "j.xml"},  {"--summary"},
-      {"--scale", "2"},        {"--keymap", "k.map"}, {"--record", "r.keys"},
+      {"--junit", "j.xml"},  {"--summary"},          {"--scale", "2"},
+      {"--keymap", "k.map"}, {"--record", "r.keys"},
   };
   for (const auto& args : emulatorOnly) {
     EXPECT_EQ(ErrorOf(args, kDesktop), "vantor: " + args[0] +
@@ -69,12 +69,16 @@ TEST(SharedRunPlan, TheDesktopBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
             "vantor: bad --chatter-ms '\\x1B[2J' (1..60000)");
   // Harmless on a real window system: accepted.
   EXPECT_EQ(ErrorOf({"--headless", "--chatter-ms", "90", "test"}, kDesktop), "(no error)");
+  // Faults are injected around any backend's platform.
+  EXPECT_EQ(ErrorOf({"--fault", "no-sound"}, kDesktop), "(no error)");
 
   const std::string desktop = UsageText(kVantor, kDesktop);
   EXPECT_NE(desktop.find("the desktop's window system"), std::string::npos);
   EXPECT_NE(desktop.find("Refused here"), std::string::npos);
-  EXPECT_EQ(desktop.find("--fault NAME"), std::string::npos);
-  EXPECT_NE(UsageText(kVantor, kEmulator).find("--fault NAME"), std::string::npos);
+  EXPECT_NE(desktop.find("Refused here (they need the emulated handset): --junit,"),
+            std::string::npos);
+  EXPECT_NE(desktop.find("hook-refused"), std::string::npos);
+  EXPECT_NE(UsageText(kVantor, kEmulator).find("hook-refused"), std::string::npos);
 }
 
 TEST(SharedRunPlan, InputsAndOutputsGoThroughTheHostsChecks) {

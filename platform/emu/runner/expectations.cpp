@@ -9,10 +9,8 @@ namespace emu {
 std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const RunOutcome& outcome) {
   std::optional<Registry> finalRegistry;
-  try {
-    finalRegistry.emplace();
-    finalRegistry->mergeText(outcome.registryText, "the registry at the end");
-  } catch (const RegFileError&) {
+  finalRegistry.emplace();
+  if (finalRegistry->mergeText(outcome.registryText, "the registry at the end")) {
     finalRegistry.reset();
   }
   const runlayer::RunRecord record = ToRunRecord(outcome);

@@ -31,11 +31,9 @@ class EmulatorFiles : public cli::RunFiles {
   }
   // .reg bytes checked by a trial merge into the registry the run would use.
   void checkRegText(const std::string& bytes, const std::string& file) override {
-    try {
-      Registry scratch;
-      scratch.mergeText(bytes, file);
-    } catch (const RegFileError& e) {
-      throw UsageError(e.what());
+    Registry scratch;
+    if (const std::optional<Problem> problem = scratch.mergeText(bytes, file)) {
+      throw UsageError(problem->message());  // the command line's way out
     }
   }
   void readKeymap(const std::string& text, const std::string& file) override {
@@ -58,16 +56,6 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& pr
       cli::ParseRunPlan(args, {program.name, program.readsCommandLine}, kEmulator, files);
   plan.keymap = std::move(files.keymap);
   return plan;
-}
-
-DeviceFaults ToDeviceFaults(const cli::Faults& faults) {
-  DeviceFaults device;
-  device.noCoreLibrary = faults.noCoreLibrary;
-  device.noHookFunctions = faults.noHookFunctions;
-  device.hookRefused = faults.hookRefused;
-  device.registryWritesFail = faults.registryWritesFail;
-  device.noSound = faults.noSound;
-  return device;
 }
 
 }  // namespace emu

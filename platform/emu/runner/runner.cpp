@@ -16,6 +16,7 @@
 #include "platform/emu/runner/window_module.h"
 #include "platform/emu/stop_request.h"
 #include "platform/emu/window/window_front_end.h"
+#include "platform/runlayer/faulting_platform.h"
 
 namespace emu {
 
@@ -93,8 +94,10 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
     config.foreignWindows.push_back({w.className, w.title});
   }
   config.resources = program.resources;
-  config.faults = ToDeviceFaults(plan.faults);
   Device device(config);
+  // The plan's faults, around the device's platform as around every backend's.
+  runlayer::FaultingPlatform faulting(device.platform(), plan.faults);
+  device.setInstalledPlatform(&faulting);
   // A device that cannot hold the program is refused before any file is touched.
   for (const HostFault& fault : device.faults()) {
     if (fault.fatal) {
@@ -116,14 +119,16 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
       return outcome;
     }
   }
-  try {
-    // An empty file (made by a lock, or by hand) is an empty registry.
-    if (registryText && !registryText->empty()) {
-      registry.mergeText(*registryText, plan.registryFile);
-    }
-    if (!plan.profileFile.empty()) registry.mergeText(plan.profileText, plan.profileFile);
-  } catch (const std::runtime_error& e) {
-    outcome.error = e.what();
+  // An empty file (made by a lock, or by hand) is an empty registry.
+  std::optional<runlayer::Problem> problem;
+  if (registryText && !registryText->empty()) {
+    problem = registry.mergeText(*registryText, plan.registryFile);
+  }
+  if (!problem && !plan.profileFile.empty()) {
+    problem = registry.mergeText(plan.profileText, plan.profileFile);
+  }
+  if (problem) {
+    outcome.error = problem->message();
     return outcome;
   }
   if (registryFile && !registry.attachFile(std::move(registryFile), &outcome.error)) {

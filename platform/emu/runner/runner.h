@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "harness/platform_types.h"
 #include "harness/ascii.h"
-#include "platform/runlayer/diagnostics.h"
-#include "platform/runlayer/expectations.h"
-#include "platform/runlayer/key_script.h"
+#include "harness/platform_types.h"
 #include "platform/cli/run_plan.h"
-#include "platform/runlayer/run_report.h"
-#include "platform/runlayer/usage_error.h"
 #include "platform/emu/device.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/runner/script_input.h"
 #include "platform/emu/window/keymap.h"
+#include "platform/runlayer/diagnostics.h"
+#include "platform/runlayer/expectations.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/run_report.h"
+#include "platform/runlayer/usage_error.h"
 
 namespace emu {
 
@@ -54,15 +54,15 @@ struct ProgramSpec {
 int RunnerMain(int argc, char** argv, const ProgramSpec& program);
 
 // The shared command line's names, as the emulator's runner uses them.
+using cli::kExitExpectation;
+using cli::kExitStopped;
+using cli::kExitUsage;
+using cli::kRegistryWaitMs;
 using runlayer::ActionKind;
 using runlayer::Expectation;
 using runlayer::ExpectedValue;
 using runlayer::ExpectKind;
-using cli::kExitExpectation;
-using cli::kExitStopped;
-using cli::kExitUsage;
 using runlayer::KeyScript;
-using cli::kRegistryWaitMs;
 using runlayer::ParseKeyScript;
 using runlayer::ScriptAction;
 using runlayer::UsageError;
@@ -115,8 +115,6 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
 std::string ReportJson(const RunOutcome& outcome);
 
 using cli::DeviceName;
-// The handset's faults of the plan.
-DeviceFaults ToDeviceFaults(const cli::Faults& faults);
 // JUnit XML of the run: one testsuite named after the program and device, with a test case per
 // key, the harness flags and the exit; for a script with expect lines, one per expect line,
 // the scenario's own verdict.

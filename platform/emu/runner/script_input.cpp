@@ -6,13 +6,13 @@
 namespace emu {
 
 // The virtual clock needs no waiting: time passes only where the script says so.
-bool ScriptInput::pump(Device& device, std::optional<std::uint32_t>) {
-  if (index_ >= script_.actions.size()) return false;
+InputStep ScriptInput::pump(Device& device, std::optional<std::uint32_t>) {
+  if (index_ >= script_.actions.size()) return InputStep::Exhausted;
   const ScriptAction& a = script_.actions[index_];
   const auto fail = [&](const std::string& problem) {
     error_ = script_.file + ":" + std::to_string(a.line) + ": " + problem;
     index_ = script_.actions.size();
-    throw RunStopped{};
+    return InputStep::StopRun;
   };
   Recorder* r = recorder_;
   const auto wait = [&](std::uint32_t ms) { r ? r->wait(device, ms) : device.wait(ms); };
@@ -59,18 +59,18 @@ bool ScriptInput::pump(Device& device, std::optional<std::uint32_t>) {
     case ActionKind::Screenshot: {
       std::string problem;
       if (!WritePng(a.path, device.screen(), &problem)) {
-        fail("screenshot " + a.path + " could not be written: " + problem);
+        return fail("screenshot " + a.path + " could not be written: " + problem);
       }
       break;
     }
     case ActionKind::Answer:
       if (!(r ? r->answer(device, a.answer) : device.answerMessageBox(a.answer))) {
-        fail("answer: no message box is shown");
+        return fail("answer: no message box is shown");
       }
       break;
   }
   if (done) ++index_;
-  return true;
+  return InputStep::Acted;
 }
 
 std::optional<std::uint32_t> ScriptInput::pendingWait() const {

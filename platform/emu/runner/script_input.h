@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/runlayer/key_script.h"
 #include "platform/emu/device.h"
 #include "platform/emu/front_end.h"
 #include "platform/emu/window/recorder.h"
+#include "platform/runlayer/key_script.h"
 
 namespace emu {
 
@@ -23,7 +23,7 @@ using runlayer::ScriptAction;
 class ScriptInput : public FrontEnd {
  public:
   explicit ScriptInput(const KeyScript& script) : script_(script) {}
-  bool pump(Device& device, std::optional<std::uint32_t> dueInMs) override;
+  InputStep pump(Device& device, std::optional<std::uint32_t> dueInMs) override;
   const std::string& error() const override { return error_; }
 
   // For a front end that plays the script in real time: every step but the waits through the

@@ -1,15 +1,18 @@
-// Handset faults injected into a run (the core library, the hook, registry writes, sound), what a
-// stopped run leaves to be seen, and the task bar coming back with the end of full screen.
+// Handset faults injected into a run (the core library, the hook, registry writes, sound) by the
+// run layer's decorator around the device's platform, as the runner does; what a stopped run
+// leaves to be seen, and the task bar coming back with the end of full screen.
 #include <gtest/gtest.h>
 
 #include "harness/key_hook.h"
 #include "harness/registry_protocol.h"
 #include "platform/emu/tests/device_test_support.h"
+#include "platform/runlayer/faulting_platform.h"
 
 namespace emu::test {
 namespace {
 
 using namespace harness;
+using runlayer::Faults;
 
 Lresult SwallowAll(int, Wparam, Lparam) { return 1; }
 
@@ -17,30 +20,34 @@ class FaultsTest : public ::testing::Test {
  protected:
   ~FaultsTest() override { g_log = nullptr; }
 
-  Device& Start(DeviceFaults faults) {
-    DeviceConfig c;
-    c.faults = faults;
-    emu_.emplace(c);
+  Device& Start(const Faults& faults) {
+    faulting_.reset();
+    emu_.emplace(DeviceConfig{});
+    faulting_.emplace(emu_->platform(), faults);
+    emu_->setInstalledPlatform(&*faulting_);
     g_log = &log_;
-    SetPlatform(&emu_->platform());
+    SetPlatform(&*faulting_);
     return *emu_;
   }
+  // The platform the program sees: the device's, behind the faults.
+  Platform& p() { return *faulting_; }
 
   Hwnd Dialog() {
     tmpl_.push_back(DialogTemplate(WS_POPUP | WS_VISIBLE, u"Test", 100, 80));
-    return emu_->platform().CreateDialogIndirectParamW(emu_->programInstance(), tmpl_.back().data(),
-                                                       nullptr, &LoggingDlgProc, 0);
+    return p().CreateDialogIndirectParamW(emu_->programInstance(), tmpl_.back().data(), nullptr,
+                                          &LoggingDlgProc, 0);
   }
 
   Log log_;
   std::optional<Device> emu_;
+  std::optional<runlayer::FaultingPlatform> faulting_;
   std::vector<std::vector<std::uint8_t>> tmpl_;
 };
 
 TEST_F(FaultsTest, HookFaultsStopTheBindingAtTheirStep) {
   struct Case {
     const char* name;
-    DeviceFaults faults;
+    Faults faults;
     bool installed;
     int librariesWhileInstalled;
   };
@@ -61,8 +68,7 @@ TEST_F(FaultsTest, HookFaultsStopTheBindingAtTheirStep) {
     // Without the hook the key reaches the focused window.
     e.keyDown('Q');
     Msg m{};
-    EXPECT_EQ(e.platform().PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, 1),
-              c.installed ? 0 : 1);
+    EXPECT_EQ(p().PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, 1), c.installed ? 0 : 1);
     EXPECT_EQ(m.hwnd, c.installed ? nullptr : d);
     EXPECT_TRUE(RemoveKeyHook(binding));
     EXPECT_EQ(e.installedHooks(), 0u);
@@ -78,17 +84,17 @@ TEST_F(FaultsTest, FailedRegistryWritesChangeNothingAndAreNotRecorded) {
   e.run([&] {
     Hkey key = nullptr;
     // An existing key still opens; a missing one is not created.
-    EXPECT_EQ(e.platform().RegCreateKeyExW(RootLocalMachine(), u"Missing", 0, u"", 0, KEY_WRITE,
-                                           nullptr, &key, nullptr),
+    EXPECT_EQ(p().RegCreateKeyExW(RootLocalMachine(), u"Missing", 0, u"", 0, KEY_WRITE, nullptr,
+                                  &key, nullptr),
               5);
     EXPECT_FALSE(reg.keyExists(u"HKEY_LOCAL_MACHINE\\Missing"));
-    EXPECT_EQ(e.platform().RegCreateKeyExW(RootLocalMachine(), u"Existing", 0, u"", 0, KEY_WRITE,
-                                           nullptr, &key, nullptr),
+    EXPECT_EQ(p().RegCreateKeyExW(RootLocalMachine(), u"Existing", 0, u"", 0, KEY_WRITE, nullptr,
+                                  &key, nullptr),
               ERROR_SUCCESS);
     const std::uint8_t two[4] = {2, 0, 0, 0};
-    EXPECT_EQ(e.platform().RegSetValueExW(key, u"Value", 0, REG_DWORD, two, 4), 5);
-    EXPECT_EQ(e.platform().RegCloseKey(key), ERROR_SUCCESS);
-    EXPECT_EQ(e.platform().RegistrySetDWORD(RootLocalMachine(), u"Existing", u"Value", 3), 5);
+    EXPECT_EQ(p().RegSetValueExW(key, u"Value", 0, REG_DWORD, two, 4), 5);
+    EXPECT_EQ(p().RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(p().RegistrySetDWORD(RootLocalMachine(), u"Existing", u"Value", 3), 5);
     EXPECT_FALSE(SetRegistryDword(RootLocalMachine(), u"Existing", u"Value", 4));
     EXPECT_FALSE(SetRegistryDword(RootLocalMachine(), u"Missing", u"Value", 4));
     return 0;
@@ -101,7 +107,7 @@ TEST_F(FaultsTest, NoSoundPlaysNothing) {
   for (const bool noSound : {false, true}) {
     SCOPED_TRACE(noSound);
     Device& e = Start({.noSound = noSound});
-    e.run([&] { return e.platform().PlaySoundW(u"beep.wav", nullptr, SND_ASYNC) != 0 ? 1 : 0; });
+    e.run([&] { return p().PlaySoundW(u"beep.wav", nullptr, SND_ASYNC) != 0 ? 1 : 0; });
     EXPECT_EQ(e.record().soundsPlayed, noSound ? 0 : 1);
   }
 }
@@ -117,7 +123,7 @@ struct DestroyOnUnwind {
 // An input source that ends the run at its first turn, as a failed script line does.
 class EndingSource : public InputSource {
  public:
-  bool next(Device&) override { throw RunStopped{}; }
+  InputStep next(Device&) override { return InputStep::StopRun; }
 };
 
 TEST_F(FaultsTest, AStoppedRunShowsTheHandsetAsItWasWhenItStopped) {
@@ -130,16 +136,16 @@ TEST_F(FaultsTest, AStoppedRunShowsTheHandsetAsItWasWhenItStopped) {
     const RunResult r = e.run([&] {
       Hwnd d = Dialog();
       DestroyOnUnwind guard{e, d};
-      e.platform().SHFullScreen(d, SHFS_HIDETASKBAR);
+      p().SHFullScreen(d, SHFS_HIDETASKBAR);
       Msg m;
-      while (e.platform().PeekMessageW(&m, nullptr, 0, 0, 1)) e.platform().DispatchMessageW(&m);
-      Hdc dc = e.platform().GetDC(d);
-      Hbrush brush = e.platform().CreateSolidBrush(red);
+      while (p().PeekMessageW(&m, nullptr, 0, 0, 1)) p().DispatchMessageW(&m);
+      Hdc dc = p().GetDC(d);
+      Hbrush brush = p().CreateSolidBrush(red);
       const Rect all{0, 0, 200, 160};
-      e.platform().FillRect(dc, &all, brush);
-      e.platform().DeleteObject(brush);
-      e.platform().ReleaseDC(d, dc);
-      while (e.platform().GetMessageW(&m, nullptr, 0, 0)) e.platform().DispatchMessageW(&m);
+      p().FillRect(dc, &all, brush);
+      p().DeleteObject(brush);
+      p().ReleaseDC(d, dc);
+      while (p().GetMessageW(&m, nullptr, 0, 0)) p().DispatchMessageW(&m);
       return 0;
     });
     ASSERT_FALSE(r.exited);
@@ -155,10 +161,10 @@ TEST_F(FaultsTest, TheTaskBarComesBackWhenItsFullScreenWindowGoes) {
   Device& e = Start({});
   Hwnd full = Dialog();
   Hwnd other = Dialog();
-  e.platform().SHFullScreen(full, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
-  e.platform().DestroyWindow(other);
+  p().SHFullScreen(full, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON);
+  p().DestroyWindow(other);
   EXPECT_FALSE(e.taskBarVisible());
-  e.platform().DestroyWindow(full);
+  p().DestroyWindow(full);
   EXPECT_TRUE(e.taskBarVisible());
   EXPECT_FALSE(e.sipButtonVisible());  // the input-panel button is the program's to restore
 }

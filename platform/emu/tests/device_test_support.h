@@ -96,10 +96,10 @@ class Script : public InputSource {
  public:
   explicit Script(std::vector<std::function<void(Device&)>> actions)
       : actions_(std::move(actions)) {}
-  bool next(Device& e) override {
-    if (pos_ >= actions_.size()) return false;
+  InputStep next(Device& e) override {
+    if (pos_ >= actions_.size()) return InputStep::Exhausted;
     actions_[pos_++](e);
-    return true;
+    return InputStep::Acted;
   }
 
  private:

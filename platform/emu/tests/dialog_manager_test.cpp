@@ -142,8 +142,7 @@ TEST_F(DialogManagerTest, DialogProcedureResultsAndTheClassDefaults) {
             (std::vector<Logged>{{d, WM_COMMAND, MakeWparam(IDCANCEL, BN_CLICKED), cancel}}));
   // EndDialog keeps the result and hides the dialog; it stays a window.
   EXPECT_EQ(dm_.endDialog(d, 5), 1);
-  EXPECT_TRUE(w->dialogEnded);
-  EXPECT_EQ(w->dialogResult, 5);
+  EXPECT_EQ(dm_.dialogResult(d), 5);
   EXPECT_EQ(wm_.isWindowVisible(d), 0);
   EXPECT_EQ(wm_.isWindow(d), 1);
   EXPECT_EQ(dm_.endDialog(nullptr, 5), 0);

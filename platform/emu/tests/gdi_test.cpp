@@ -310,6 +310,35 @@ TEST(GdiHandles, SelectionDeletionAndMisuse) {
   EXPECT_EQ(gdi.liveObjectCount(), 0u);
 }
 
+// A long run creates and deletes thousands of objects: every handle stays a 32-bit value, as on
+// the handset, and a deleted one is still refused after its slot has served many others.
+TEST(GdiHandles, StayWithin32BitsAndStaleOnesAreRefusedThroughALongRun) {
+  Gdi gdi(DefaultFontFile());
+  const Hgdiobj firstBrush = gdi.CreateSolidBrush(kBlue);
+  const Hdc firstSurface = gdi.CreateCompatibleDC(nullptr);
+  ASSERT_EQ(gdi.DeleteObject(firstBrush), 1);
+  ASSERT_EQ(gdi.DeleteDC(firstSurface), 1);
+  for (int i = 0; i < 20000; ++i) {
+    const Hgdiobj brush = gdi.CreateSolidBrush(kBlue);
+    const Hdc surface = gdi.CreateCompatibleDC(nullptr);
+    ASSERT_LE(reinterpret_cast<std::uintptr_t>(brush), 0xFFFFFFFFu) << i;
+    ASSERT_LE(reinterpret_cast<std::uintptr_t>(surface), 0xFFFFFFFFu) << i;
+    ASSERT_NE(reinterpret_cast<std::uintptr_t>(brush), reinterpret_cast<std::uintptr_t>(surface));
+    ASSERT_EQ(gdi.DeleteObject(brush), 1) << i;
+    ASSERT_EQ(gdi.DeleteDC(surface), 1) << i;
+  }
+  Rect r{0, 0, 1, 1};
+  const Hdc live = gdi.CreateCompatibleDC(nullptr);
+  EXPECT_EQ(gdi.FillRect(live, &r, firstBrush), 0);
+  EXPECT_EQ(gdi.DeleteObject(firstBrush), 0);
+  EXPECT_EQ(gdi.DeleteDC(firstSurface), 0);
+  EXPECT_EQ(gdi.SetBkMode(firstSurface, 1), 0);
+  // An object's handle never names a surface, nor the other way round.
+  EXPECT_EQ(gdi.DeleteObject(reinterpret_cast<Hgdiobj>(live)), 0);
+  EXPECT_EQ(gdi.DeleteDC(live), 1);
+  EXPECT_EQ(gdi.liveObjectCount(), 0u);
+}
+
 TEST(GdiState, ModesAndColoursReturnThePreviousValue) {
   Gdi gdi(DefaultFontFile());
   Hdc dc = gdi.CreateCompatibleDC(nullptr);

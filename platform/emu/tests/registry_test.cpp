@@ -242,19 +242,18 @@ TEST(RegistryTest, ParseCases) {
     Registry reg;
     reg.mergeText(kHeader + "[HKLM\\Keep]\r\n\"k\"=dword:00000005\r\n", "base.reg");
     const std::string before = reg.toRegText();
+    const std::optional<Problem> problem = reg.mergeText(c.text, "case.reg");
     if (c.errorLine == 0) {
-      EXPECT_NO_THROW(reg.mergeText(c.text, "case.reg"));
+      EXPECT_EQ(problem, std::nullopt);
       continue;
     }
-    try {
-      reg.mergeText(c.text, "case.reg");
+    if (!problem) {
       ADD_FAILURE() << "no error";
-    } catch (const RegFileError& e) {
-      EXPECT_EQ(e.file(), "case.reg");
-      EXPECT_EQ(e.line(), c.errorLine) << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind("case.reg:" + std::to_string(c.errorLine) + ": ", 0),
-                0u)
-          << e.what();
+    } else {
+      EXPECT_EQ(problem->file, "case.reg");
+      EXPECT_EQ(problem->line, c.errorLine) << problem->message();
+      EXPECT_EQ(problem->message().rfind("case.reg:" + std::to_string(c.errorLine) + ": ", 0), 0u)
+          << problem->message();
     }
     EXPECT_EQ(reg.toRegText(), before) << "a bad file merges nothing";
   }
@@ -436,11 +435,12 @@ TEST(RegistryTest, ErrorsQuoteTheBadLineShort) {
   for (const std::string& line : lines) {
     SCOPED_TRACE(line.substr(0, 40));
     Registry reg;
-    try {
-      reg.mergeText(kHeader + "[HKLM\\A]\r\n" + line + "\r\n", "q.reg");
+    if (const std::optional<Problem> problem =
+            reg.mergeText(kHeader + "[HKLM\\A]\r\n" + line + "\r\n", "q.reg");
+        !problem) {
       ADD_FAILURE() << "no error";
-    } catch (const RegFileError& e) {
-      const std::string what = e.what();
+    } else {
+      const std::string what = problem->message();
       EXPECT_EQ(what.rfind("q.reg:", 0), 0u) << what;
       EXPECT_LT(what.size(), 200u) << what;
       for (char c : what) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << what;
@@ -523,7 +523,7 @@ TEST(RegistryTest, Encodings) {
     Registry reg;
     reg.mergeText(bytes, "utf16.reg");
     EXPECT_EQ(reg.get(u"HKLM\\A", u"s"), RegistryValue(expected));
-    EXPECT_THROW(reg.mergeText(bytes.substr(0, bytes.size() - 1), "odd.reg"), RegFileError);
+    EXPECT_TRUE(reg.mergeText(bytes.substr(0, bytes.size() - 1), "odd.reg"));
   }
 }
 
@@ -594,8 +594,7 @@ TEST(RegistryTest, AttachedFileIsRewrittenAtomically) {
 
   // A bad merge changes neither the registry nor the file.
   const std::string good = ReadFile(file);
-  EXPECT_THROW(reg.mergeText(kHeader + "[HKLM\\New]\r\n\"v\"=qword:00\r\n", "bad.reg"),
-               RegFileError);
+  EXPECT_TRUE(reg.mergeText(kHeader + "[HKLM\\New]\r\n\"v\"=qword:00\r\n", "bad.reg"));
   EXPECT_EQ(ReadFile(file), good);
   EXPECT_FALSE(reg.keyExists(u"HKLM\\New"));
 }
@@ -615,23 +614,17 @@ TEST(RegistryTest, AttachFileFailsOnlyOnItsFirstWrite) {
 TEST(RegistryTest, MergeFileErrors) {
   TempDir dir;
   Registry reg;
-  EXPECT_THROW(reg.mergeFile((dir.path() / "absent.reg").string()), RegFileError);
-  // A device is refused, not read until the memory runs out.
-  try {
-    reg.mergeFile("/dev/zero");
-    ADD_FAILURE() << "no error";
-  } catch (const RegFileError& e) {
-    EXPECT_EQ(e.problem(), "is not a plain file");
-  }
+  EXPECT_TRUE(reg.mergeFile((dir.path() / "absent.reg").string()));
+  // A device is refused, not read until the memory runs out; a whole file's problem has no line.
+  EXPECT_EQ(reg.mergeFile("/dev/zero"), (Problem{"/dev/zero", 0, "is not a plain file"}));
+  EXPECT_EQ(Problem({"/dev/zero", 0, "is not a plain file"}).message(),
+            "/dev/zero: is not a plain file");
   const fs::path file = dir.path() / "p.reg";
   std::ofstream(file, std::ios::binary) << kHeader << "[HKLM\\A]\r\n\"v\"=dword:zz\r\n";
-  try {
-    reg.mergeFile(file.string());
-    ADD_FAILURE() << "no error";
-  } catch (const RegFileError& e) {
-    EXPECT_EQ(e.file(), file.string());
-    EXPECT_EQ(e.line(), 3);
-  }
+  const std::optional<Problem> problem = reg.mergeFile(file.string());
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->file, file.string());
+  EXPECT_EQ(problem->line, 3);
 }
 
 }  // namespace
@@ -662,7 +655,7 @@ TEST(RegistryTest, DeviceProfiles) {
     Registry reg;
     // A driver name from an earlier profile must not survive the no-driver one.
     reg.mergeText("REGEDIT4\n[HKLM\\Drivers\\BuiltIn\\keypad]\n\"Dll\"=\"old.Dll\"\n", "old.reg");
-    ASSERT_NO_THROW(reg.mergeFile((dir / p.file).string()));
+    ASSERT_EQ(reg.mergeFile((dir / p.file).string()), std::nullopt);
     EXPECT_EQ(reg.get(kPhone, u"TRV_Country"), RegistryValue(p.country));
     EXPECT_EQ(reg.get(kPhone, u"FactorySIMInserted"), RegistryValue(0u));
     EXPECT_EQ(reg.get(kPhone, u"FactorySimpleTest"), RegistryValue(0u));

@@ -500,7 +500,7 @@ void WindowFrontEnd::screenChanged(const Rect& changed) {
   }
 }
 
-bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) {
+InputStep WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) {
   State& s = *s_;
   if (!s.started) {
     s.started = true;
@@ -508,21 +508,21 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
   }
   // A display that is gone stops the run before anything else happens (no time passes, no
   // input is handed over), and standard error is back for the runner's message.
-  const auto stopIfDisplayLost = [&] {
-    if (!s.displayLost.any()) return;
+  const auto displayLost = [&] {
+    if (!s.displayLost.any()) return false;
     StandardErrorBack(&s.displayLost);
-    throw RunStopped{};
+    return true;
   };
   s.present(device);
   for (;;) {
-    stopIfDisplayLost();
+    if (displayLost()) return InputStep::StopRun;
     if (s.pending.kind != Action::Kind::None) {
       const Action a = s.pending;
       s.pending = Action{};
       s.perform(device, a);
-      return true;
+      return InputStep::Acted;
     }
-    if (s.closing || StopSignal() != 0) throw RunStopped{};
+    if (s.closing || StopSignal() != 0) return InputStep::StopRun;
     if (s.script && !s.script->done()) {
       const std::optional<std::uint32_t> wait = s.script->pendingWait();
       if (wait && *wait == 0) {
@@ -530,10 +530,10 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
         continue;
       }
       if (!wait) {
-        s.script->pump(device, dueInMs);
+        if (s.script->pump(device, dueInMs) == InputStep::StopRun) return InputStep::StopRun;
         s.lastInput = s.virtualNow;
         s.chromeDirty = true;
-        return true;
+        return InputStep::Acted;
       }
     }
 
@@ -545,7 +545,7 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     if (s.script && s.script->pendingWait()) limit(*s.script->pendingWait());
     if (s.setup.untilMs && (!s.script || s.script->done())) {
       const std::uint64_t end = s.lastInput + *s.setup.untilMs;
-      if (s.virtualNow >= end) throw RunStopped{};
+      if (s.virtualNow >= end) return InputStep::StopRun;
       limit(end - s.virtualNow);
     }
 
@@ -558,7 +558,7 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     SDL_Event event;
     const bool got = timeout == 0 ? SDL_PollEvent(&event) != 0
                                   : SDL_WaitEventTimeout(&event, static_cast<int>(timeout)) != 0;
-    stopIfDisplayLost();
+    if (displayLost()) return InputStep::StopRun;
     if (got) s.pending = s.translate(event);
 
     // The host's time, read now: it passes on the emulator before an input is handed over or
@@ -571,7 +571,7 @@ bool WindowFrontEnd::pump(Device& device, std::optional<std::uint32_t> dueInMs) 
     if (elapsed > 0 && (due || s.closing || s.pending.kind != Action::Kind::None)) {
       s.letPass(device, static_cast<std::uint32_t>(std::min<std::uint64_t>(elapsed, UINT32_MAX)));
       s.chromeDirty = true;
-      return true;
+      return InputStep::Acted;
     }
     if (!got) s.chromeDirty = true;  // the run time in the strip
     s.present(device);

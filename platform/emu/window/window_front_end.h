@@ -39,7 +39,7 @@ class WindowFrontEnd : public FrontEnd {
   static std::unique_ptr<WindowFrontEnd> Open(const WindowSetup& setup, std::string* problem);
   ~WindowFrontEnd() override;
 
-  bool pump(Device& device, std::optional<std::uint32_t> dueInMs) override;
+  InputStep pump(Device& device, std::optional<std::uint32_t> dueInMs) override;
   void screenChanged(const Rect& changed) override;
 
   const std::string* recording() const override;

@@ -21,6 +21,7 @@
 
 #include "harness/wide_text.h"
 #include "platform/runlayer/expectations.h"
+#include "platform/runlayer/faulting_platform.h"
 #include "platform/runlayer/reg_text.h"
 #include "platform/runlayer/run_report.h"
 #include "platform/win32/desktop.h"
@@ -495,7 +496,9 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   run.programThread = ::GetCurrentThreadId();
   run.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_run = &run;
-  harness::SetPlatform(&backend);
+  // The plan's faults, around the desktop's platform as around every backend's.
+  runlayer::FaultingPlatform faulting(backend, plan.faults);
+  harness::SetPlatform(&faulting);
 
   std::thread player;
   if (!plan.script.actions.empty() || plan.untilMsGiven) player = std::thread(Player(run));

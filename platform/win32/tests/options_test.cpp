@@ -94,7 +94,7 @@ TEST(RunOptions, BadOptionsAndFilesAreUsageErrorsNamingTheProblem) {
     std::string message;
   } cases[] = {
       // The emulated handset's own options are refused, with a reason.
-      {{"--fault", "no-sound"}, "--fault needs the emulated handset"},
+      {{"--fault", "sideways"}, "unknown --fault 'sideways'"},
       {{"--junit", "j.xml"}, "--junit needs the emulated handset"},
       {{"--summary"}, "--summary needs the emulated handset"},
       {{"--scale", "2"}, "--scale needs the emulated handset"},

@@ -102,7 +102,11 @@ TEST_F(WindowFrontEndTest, CloseIsAStop) {
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
-  EXPECT_THROW(for (int i = 0; i < 10; ++i) window_->pump(device_, std::nullopt), RunStopped);
+  InputStep step = InputStep::Acted;
+  for (int i = 0; i < 10 && step != InputStep::StopRun; ++i) {
+    step = window_->pump(device_, std::nullopt);
+  }
+  EXPECT_EQ(step, InputStep::StopRun);
 }
 
 }  // namespace
