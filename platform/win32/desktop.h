@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "harness/handset_rules.h"
 #include "harness/platform_types.h"
 
 namespace win32 {
@@ -64,12 +65,12 @@ inline HINSTANCE ToInstance(harness::Hinstance instance) {
   return reinterpret_cast<HINSTANCE>(instance);
 }
 
-// The handset numbers the predefined root keys 0x80000000..0x80000005 as 32-bit values; the
+// The handset numbers its predefined root keys (harness::IsRootKey) as 32-bit values; the
 // desktop's handles are the same numbers sign-extended to pointer width. Other keys are the
 // desktop's own handles, passed through.
 inline HKEY ToDesktopKey(harness::Hkey key) {
   const auto value = reinterpret_cast<std::uintptr_t>(key);
-  if (value >= 0x80000000u && value <= 0x80000005u) {
+  if (harness::IsRootKey(value)) {
     return reinterpret_cast<HKEY>(
         static_cast<std::intptr_t>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value))));
   }

@@ -73,7 +73,7 @@ namespace {
 std::u16string KeyPath(harness::Hkey key,
                        const std::vector<std::pair<harness::Hkey, std::u16string>>& openKeys,
                        const Wchar* subKey) {
-  std::u16string base;
+  std::u16string_view base;
   const auto value = reinterpret_cast<std::uintptr_t>(key);
   for (const runlayer::RegRoot& root : runlayer::kRegRoots) {
     if (value == root.handle) base = root.longName;
@@ -81,11 +81,9 @@ std::u16string KeyPath(harness::Hkey key,
   for (const auto& [handle, path] : openKeys) {
     if (handle == key) base = path;
   }
-  if (base.empty()) return base;
-  std::u16string_view sub = subKey != nullptr ? std::u16string_view(subKey) : u"";
-  while (!sub.empty() && sub.front() == u'\\') sub.remove_prefix(1);
-  if (!sub.empty()) base += u"\\" + std::u16string(sub);
-  return base;
+  if (base.empty()) return {};
+  std::u16string joined;
+  return std::u16string(harness::JoinKeyPath(base, subKey, joined));
 }
 
 }  // namespace
@@ -99,12 +97,10 @@ void Win32Platform::recordWrite(std::u16string key, const Wchar* name, std::uint
   if (key.empty() || data == nullptr) return;
   RegistryWriteRecord write{tick(), std::move(key), name != nullptr ? name : u"", {}};
   if (type == REG_DWORD && size == 4) {
-    write.value = static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16) |
-                                             (static_cast<std::uint32_t>(data[3]) << 24));
+    write.value = harness::LittleEndianDword(data);
   } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    std::u16string text(size / 2, u'\0');
-    std::copy_n(data, text.size() * 2, reinterpret_cast<std::uint8_t*>(text.data()));
-    text.resize(std::min(text.size(), text.find(u'\0')));
+    std::u16string text;
+    harness::DecodeRegistryText(data, size, text);
     write.value = std::move(text);
   } else {
     return;  // the programs write DWORDs and strings only; the report has no other kind

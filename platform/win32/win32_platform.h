@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "harness/handset_rules.h"
 #include "harness/platform.h"
 
 namespace win32 {
@@ -60,11 +61,8 @@ struct HandsetRecord {
   std::optional<std::uint32_t> systemSwitch;                           // last call
   std::optional<std::uint32_t> fullScreen;                             // last SHFullScreen state
   // The shell's bars as SHFullScreen's calls would have left them on the handset (the desktop
-  // has neither): shown at the start, hidden and shown by the state's flags.
-  bool taskBarVisible = true;
-  bool sipButtonVisible = true;
-  // The top-level window that hid the task bar: the task bar comes back when it is destroyed.
-  harness::Hwnd taskBarHiddenBy = nullptr;
+  // has neither); the task bar comes back when the window that hid it is found destroyed.
+  harness::ShellState shell;
   std::vector<MessageBoxRecord> messageBoxes;
   std::vector<RegistryWriteRecord> registryWrites;
 };

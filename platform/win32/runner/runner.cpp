@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "harness/handset_rules.h"
 #include "harness/wide_text.h"
 #include "platform/runlayer/expectations.h"
 #include "platform/runlayer/reg_text.h"
@@ -155,9 +156,12 @@ runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exit
   record.processesStarted = r.processesStarted;
   record.soundsPlayed = r.soundsPlayed;
   record.activityPulses = r.activityPulses;
-  record.taskBarVisible =
-      r.taskBarVisible || (r.taskBarHiddenBy != nullptr && !::IsWindow(ToHwnd(r.taskBarHiddenBy)));
-  record.sipButtonVisible = r.sipButtonVisible;
+  harness::ShellState shell = r.shell;
+  if (shell.taskBarHiddenBy != 0 && !::IsWindow(reinterpret_cast<HWND>(shell.taskBarHiddenBy))) {
+    harness::TopLevelDestroyed(shell, shell.taskBarHiddenBy);
+  }
+  record.taskBarVisible = shell.taskBarVisible;
+  record.sipButtonVisible = shell.sipButtonVisible;
   record.shellSwitch = r.shellSwitch;
   record.systemSwitch = r.systemSwitch;
   for (const RegistryWriteRecord& w : r.registryWrites) {
@@ -170,7 +174,7 @@ runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exit
   if (run.program->inspect) {
     const std::vector<runlayer::RecordedKeyEvent> events = RecordedKeyEvents();
     record.keys = runlayer::Diagnose(run.program->inspect({run.log, record.messageBoxes}), events,
-                                run.plan.chatterMs);
+                                     run.plan.chatterMs);
   }
   return record;
 }
@@ -200,13 +204,11 @@ runlayer::RegistryValueRead FinalValue(const std::u16string& key, const std::u16
   ::RegCloseKey(opened);
   if (status != ERROR_SUCCESS) return std::nullopt;
   if (type == REG_DWORD && size == 4) {
-    return static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16) |
-                                      (static_cast<std::uint32_t>(data[3]) << 24));
+    return harness::LittleEndianDword(data.data());
   }
   if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-  std::u16string text(size / 2, u'\0');
-  std::copy_n(data.data(), text.size() * 2, reinterpret_cast<BYTE*>(text.data()));
-  text.resize(std::min(text.size(), text.find(u'\0')));
+  std::u16string text;
+  harness::DecodeRegistryText(data.data(), size, text);
   return text;
 }
 
@@ -318,7 +320,8 @@ class Player {
         return sleepUntil(due);
       case runlayer::ActionKind::Down:
       case runlayer::ActionKind::Up:
-        if (!key(a, a.kind == runlayer::ActionKind::Up)) return fail(where + "the key was not taken");
+        if (!key(a, a.kind == runlayer::ActionKind::Up))
+          return fail(where + "the key was not taken");
         break;
       case runlayer::ActionKind::Press:
         if (!key(a, false)) return fail(where + "the key was not taken");
