@@ -164,7 +164,7 @@ void DevicePlatform::DebugOutput(const Wchar* text) {
 
 int DevicePlatform::PlaySoundW(const Wchar*, Hmodule, std::uint32_t) {
   if (s_->stopped || s_->config.faults.noSound) return 0;
-  ++s_->record.soundsPlayed;
+  s_->recorder.sound();
   return 1;
 }
 
@@ -173,7 +173,7 @@ int DevicePlatform::CreateProcessW(const Wchar* image, Wchar* commandLine, const
   if (s_->stopped) return 0;
   const Wchar* path = image ? image : commandLine;
   if (!path) return 0;
-  s_->record.processesStarted.emplace_back(TakeSpare(s_->spareTexts)).assign(path);
+  s_->recorder.processStarted(path);
   return 1;
 }
 
@@ -186,7 +186,7 @@ int DevicePlatform::EventModify(Handle event, std::uint32_t function) {
   const std::u16string* name = s.kernel.eventName(event);
   if (!name) return 0;
   if (function == EVENT_PULSE && !s.stopped && *name == kActivityEvent) {
-    ++s.record.activityPulses;
+    s.recorder.activityPulse();
   }
   return 1;
 }
@@ -436,11 +436,11 @@ int DevicePlatform::ShowMenuBar(Hwnd menuBar, int show) {
 }
 
 void DevicePlatform::ShellSwitch(std::uint32_t a, std::uint32_t b) {
-  if (!s_->stopped) s_->record.shellSwitch = std::make_pair(a, b);
+  if (!s_->stopped) s_->recorder.shellSwitch(a, b);
 }
 
 void DevicePlatform::SystemSwitch(std::uint32_t on) {
-  if (!s_->stopped) s_->record.systemSwitch = on;
+  if (!s_->stopped) s_->recorder.systemSwitch(on);
 }
 
 int DevicePlatform::RelayoutDialog(Hinstance, Hwnd, const Wchar*) { return 1; }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "harness/handset_rules.h"
+#include "platform/runlayer/reg_text.h"
 #include "platform/win32/handset_values.h"
 #include "platform/win32/hook_shims.h"
-#include "platform/win32/runner/runner.h"
 #include "platform/win32/win32_platform.h"
 
 namespace win32 {
@@ -139,10 +139,16 @@ class DesktopStore final : public harness::RegistryStore {
   // The root's long name first, then the subkey.
   static LONG openKey(std::u16string_view path, REGSAM access, HKEY* key) {
     const std::size_t slash = path.find(u'\\');
-    const harness::Hkey root = RootKeyNamed(path.substr(0, slash));
-    if (root == nullptr) return ERROR_INVALID_PARAMETER;
-    const std::u16string subKey(slash == std::u16string_view::npos ? u"" : path.substr(slash + 1));
-    return ::RegOpenKeyExW(ToDesktopKey(root), Wide(subKey.c_str()), 0, access, key);
+    const std::u16string_view rootName = path.substr(0, slash);
+    for (const runlayer::RegRoot& root : runlayer::kRegRoots) {
+      if (rootName != root.longName) continue;
+      const std::u16string subKey(slash == std::u16string_view::npos ? u""
+                                                                     : path.substr(slash + 1));
+      return ::RegOpenKeyExW(
+          ToDesktopKey(reinterpret_cast<harness::Hkey>(static_cast<std::uintptr_t>(root.handle))),
+          Wide(subKey.c_str()), 0, access, key);
+    }
+    return ERROR_INVALID_PARAMETER;
   }
   static HKEY open(std::u16string_view path, REGSAM access) {
     HKEY key = nullptr;

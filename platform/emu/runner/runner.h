@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "harness/platform_types.h"
 #include "harness/ascii.h"
-#include "platform/runlayer/diagnostics.h"
-#include "platform/runlayer/expectations.h"
-#include "platform/runlayer/key_script.h"
+#include "harness/platform_types.h"
 #include "platform/cli/run_plan.h"
-#include "platform/runlayer/run_report.h"
-#include "platform/runlayer/usage_error.h"
 #include "platform/emu/device.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/runner/script_input.h"
 #include "platform/emu/window/keymap.h"
+#include "platform/runlayer/diagnostics.h"
+#include "platform/runlayer/expectations.h"
+#include "platform/runlayer/key_script.h"
+#include "platform/runlayer/run_report.h"
+#include "platform/runlayer/usage_error.h"
 
 namespace emu {
 
@@ -50,15 +50,15 @@ struct ProgramSpec {
 int RunnerMain(int argc, char** argv, const ProgramSpec& program);
 
 // The shared command line's names, as the emulator's runner uses them.
+using cli::kExitExpectation;
+using cli::kExitStopped;
+using cli::kExitUsage;
+using cli::kRegistryWaitMs;
 using runlayer::ActionKind;
 using runlayer::Expectation;
 using runlayer::ExpectedValue;
 using runlayer::ExpectKind;
-using cli::kExitExpectation;
-using cli::kExitStopped;
-using cli::kExitUsage;
 using runlayer::KeyScript;
-using cli::kRegistryWaitMs;
 using runlayer::ParseKeyScript;
 using runlayer::ScriptAction;
 using runlayer::UsageError;
@@ -80,8 +80,8 @@ struct RunOutcome {
   // script line that could not be carried out, the registry file that could not be written);
   // empty when none. The first fatal one of result.faults, or the runner's own.
   std::string error;
-  std::string log;  // the debug output as UTF-8, exactly as written
-  DeviceRecord record;
+  std::string log;             // the debug output as UTF-8, exactly as written
+  runlayer::RunRecord record;  // the device's record, as the run left it
   std::optional<WindowInfo> foreground;
   bool taskBarVisible = false;
   bool sipButtonVisible = false;
@@ -122,12 +122,8 @@ std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const RunOutcome& outcome);
 // Registry key paths and value names are equal without regard to ASCII case.
 using harness::SameAsciiText;
-// The run as the shared report and checks see it.
+// The run as the shared report and checks see it: the device's record with how the run ended.
 runlayer::RunRecord ToRunRecord(const RunOutcome& outcome);
-// The device's records in the shared report's terms.
-std::vector<runlayer::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventRecord> events);
-std::vector<runlayer::RecordedMessageBox> ToRecordedMessageBoxes(
-    std::span<const MessageBoxRecord> boxes);
 
 // Writes the log file (when --log was given), the report, the JUnit file and the final
 // screenshot, each replaced atomically. Throws std::runtime_error naming the file that could not
