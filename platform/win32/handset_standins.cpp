@@ -1,7 +1,8 @@
 // Desktop stand-ins for the operations only the handset has: the core library, the shell's
 // registry helpers, named events, sounds, process starts, the screen the programs are told about,
 // the dialog class name and the shell's full-screen, menu-bar and switch calls. Each follows the
-// handset's rules as the emulator does, and records what it was asked (HandsetRecord).
+// handset's rules (harness/handset_rules.h) as the emulator does, and records what it was asked
+// in the run's one record (runlayer::RunRecord).
 #include "platform/win32/desktop.h"
 
 #include <mmsystem.h>
@@ -193,10 +194,7 @@ std::int32_t Win32Platform::RegistrySetDWORD(harness::Hkey root, const Wchar* su
 // ---- Sound, processes, events ----
 
 int Win32Platform::PlaySoundW(const Wchar* sound, harness::Hmodule module, std::uint32_t flags) {
-  {
-    const std::lock_guard<std::mutex> lock(recordMutex_);
-    ++record_.soundsPlayed;
-  }
+  recorder_.sound();
   // The handset's sounds are not on the desktop; without SND_NODEFAULT a missing one would
   // play the desktop's default sound instead.
   return ::PlaySoundW(Wide(sound), reinterpret_cast<HMODULE>(module), flags | SND_NODEFAULT) ? 1
@@ -208,8 +206,7 @@ int Win32Platform::CreateProcessW(const Wchar* image, Wchar* commandLine, const 
   // Recorded, not run: the handset's programs (the loopback test) are not on the desktop.
   const Wchar* path = image != nullptr ? image : commandLine;
   if (path == nullptr) return 0;
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.processesStarted.emplace_back(path);
+  recorder_.processStarted(path);
   return 1;
 }
 
@@ -230,10 +227,7 @@ int Win32Platform::EventModify(harness::Handle event, std::uint32_t function) {
   if (it == events_.end()) return 0;
   const auto desktop = reinterpret_cast<HANDLE>(event);
   if (function == handset::kEventPulse) {
-    if (it->second == harness::kActivityEvent) {
-      const std::lock_guard<std::mutex> lock(recordMutex_);
-      ++record_.activityPulses;
-    }
+    if (it->second == harness::kActivityEvent) recorder_.activityPulse();
     return ::PulseEvent(desktop) ? 1 : 0;
   }
   if (function == handset::kEventSet) return ::SetEvent(desktop) ? 1 : 0;
@@ -268,11 +262,10 @@ int Win32Platform::SHInitDialog(const harness::ShInitDlgInfo* info) {
 
 int Win32Platform::SHFullScreen(harness::Hwnd window, std::uint32_t state) {
   if (!::IsWindow(ToHwnd(window))) return 0;
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.fullScreen = state;
+  const std::lock_guard<std::mutex> lock(shellMutex_);
+  fullScreen_ = state;
   harness::ApplyFullScreen(
-      record_.shell, state,
-      reinterpret_cast<std::uintptr_t>(::GetAncestor(ToHwnd(window), GA_ROOT)));
+      shell_, state, reinterpret_cast<std::uintptr_t>(::GetAncestor(ToHwnd(window), GA_ROOT)));
   return 1;
 }
 
@@ -284,15 +277,9 @@ int Win32Platform::ShowMenuBar(harness::Hwnd menuBar, int show) {
   return 1;
 }
 
-void Win32Platform::ShellSwitch(std::uint32_t a, std::uint32_t b) {
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.shellSwitch = std::make_pair(a, b);
-}
+void Win32Platform::ShellSwitch(std::uint32_t a, std::uint32_t b) { recorder_.shellSwitch(a, b); }
 
-void Win32Platform::SystemSwitch(std::uint32_t on) {
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.systemSwitch = on;
-}
+void Win32Platform::SystemSwitch(std::uint32_t on) { recorder_.systemSwitch(on); }
 
 int Win32Platform::RelayoutDialog(harness::Hinstance, harness::Hwnd, const Wchar*) { return 1; }
 

@@ -40,8 +40,6 @@ constexpr cli::Backend kNative{"the desktop's window system", true};
 // How long an `answer` line waits for the message box to be shown, and the stop for the
 // program to wait for a message: the desktop runs in real time.
 constexpr DWORD kSettleMs = 2000;
-// Room for the key events of a long session before recording one costs an allocation.
-constexpr std::size_t kKeyEventsReserved = 8192;
 
 using Clock = std::chrono::steady_clock;
 
@@ -144,8 +142,7 @@ std::pair<std::u16string, std::u16string> WindowNames(HWND window) {
 }
 
 runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode) {
-  const HandsetRecord r = run.backend->recordSnapshot();
-  runlayer::RunRecord record;
+  runlayer::RunRecord record = run.backend->recordSnapshot();
   record.exited = !stopped;
   record.exitCode = exitCode;
   record.stopped = stopped;
@@ -153,28 +150,16 @@ runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exit
   if (const HWND foreground = ::GetForegroundWindow(); foreground != nullptr) {
     record.foreground = WindowNames(foreground);
   }
-  record.processesStarted = r.processesStarted;
-  record.soundsPlayed = r.soundsPlayed;
-  record.activityPulses = r.activityPulses;
-  harness::ShellState shell = r.shell;
+  // The desktop tells of no window's end: the one that hid the task bar is looked for now.
+  harness::ShellState shell = run.backend->shellSnapshot();
   if (shell.taskBarHiddenBy != 0 && !::IsWindow(reinterpret_cast<HWND>(shell.taskBarHiddenBy))) {
     harness::TopLevelDestroyed(shell, shell.taskBarHiddenBy);
   }
   record.taskBarVisible = shell.taskBarVisible;
   record.sipButtonVisible = shell.sipButtonVisible;
-  record.shellSwitch = r.shellSwitch;
-  record.systemSwitch = r.systemSwitch;
-  for (const RegistryWriteRecord& w : r.registryWrites) {
-    record.registryWrites.push_back({w.tick, w.key, w.name, w.value});
-  }
-  for (const MessageBoxRecord& m : r.messageBoxes) {
-    record.messageBoxes.push_back(
-        {m.tick, m.caption, m.text, m.answer != 0 ? std::optional<int>(m.answer) : std::nullopt});
-  }
   if (run.program->inspect) {
-    const std::vector<runlayer::RecordedKeyEvent> events = RecordedKeyEvents();
-    record.keys = runlayer::Diagnose(run.program->inspect({run.log, record.messageBoxes}), events,
-                                     run.plan.chatterMs);
+    record.keys = runlayer::Diagnose(run.program->inspect({run.log, record.messageBoxes}),
+                                     record.keyEvents, run.plan.chatterMs);
   }
   return record;
 }
@@ -464,7 +449,7 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   if (plan.startTickGiven) config.startTick = plan.startTick;
   Win32Platform backend(config);
   run.backend = &backend;
-  RecordKeyEvents([&backend] { return backend.GetTickCount(); }, kKeyEventsReserved);
+  RecordKeyEvents([&backend] { return backend.GetTickCount(); }, &backend.recorder());
   run.programThread = ::GetCurrentThreadId();
   run.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_run = &run;
