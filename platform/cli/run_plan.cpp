@@ -77,6 +77,33 @@ std::string FaultUsage() {
   return text;
 }
 
+std::string EmulatorUsage() {
+  return "  --headless               no window; virtual clock, driven by --keys\n"
+         "  --keys FILE              key script (one action per line)\n"
+         "  --profile FILE           .reg file merged into the registry at start\n"
+         "  --registry FILE          device registry: read at start if it exists,\n"
+         "                           rewritten after every change, locked for the run\n"
+         "  --screen WxH             screen size (default 320x320)\n"
+         "  --start-tick N           virtual clock at start (default 100000)\n"
+         "  --until-ms N             ms allowed after the script's last line\n"
+         "                           (default 5000); then the program is stopped\n"
+         "  --foreign-window CLASS[:TITLE]\n"
+         "                           another program's top-level window (repeatable)\n"
+         "  --log FILE               debug output (default standard error)\n"
+         "  --screenshot FILE.png    the screen at the end\n"
+         "  --report FILE.json       JSON report of the run\n"
+         "  --junit FILE.xml         JUnit XML: a test case per key, the harness\n"
+         "                           flags at the end and the exit\n"
+         "  --summary                a short summary of the run on standard output\n"
+         "  --chatter-ms N           a key released again within N ms chatters\n"
+         "                           (default 130)\n"
+         "  --scale N                window: screen pixels per handset pixel (1..8;\n"
+         "                           default the largest that fits, at most 3)\n"
+         "  --keymap FILE            window: PC keys to handset keys (KEY NAME = VK)\n"
+         "  --record FILE            window: the session as a key script\n" +
+         FaultUsage();
+}
+
 std::string DesktopUsage() {
   return "  --keys FILE              key script, played in real time as real input\n"
          "  --profile FILE           .reg file applied to the registry at start\n"

@@ -74,20 +74,10 @@ Device::Device(DeviceConfig config)
       [&s](std::u16string_view path, std::u16string_view name, const RegistryValue& value) {
         // Only the program's own writes count, not a profile merged before the run.
         if (!s.recording()) return;
-        RegistryWrite& write = s.record.registryWrites.emplace_back(TakeSpare(s.spareWrites));
-        write.tick = s.tick();
-        write.key.assign(path);
-        write.name.assign(name);
-        write.value = value;
+        s.recorder.registryWrite(s.tick(), path, name, value);
       });
   // Room for a long run's key events and records up front, so recording one does not allocate.
-  s.record.keyEvents.reserve(kKeyEventsReserved);
-  s.record.registryWrites.reserve(kRecordsReserved);
-  s.spareWrites.resize(kRecordsReserved);
-  for (RegistryWrite& write : s.spareWrites) {
-    write.key.reserve(kRecordTextReserved);
-    write.name.reserve(kRecordTextReserved / 2);
-  }
+  s.recorder.reserve(kRecordsReserved, kRecordTextReserved, kKeyEventsReserved);
   // A program may load a different image for every key it marks: each bitmap resource is
   // decoded now, so that loading one later makes no heap call (LoadBitmapW copies it into pooled
   // pixels). One that does not decode is left to LoadBitmapW, which refuses it.
@@ -100,9 +90,6 @@ Device::Device(DeviceConfig config)
   }
   s.registry.reserveNew(kRegistryNewKeysReserved, kRegistryNewValuesReserved,
                         kRecordTextReserved / 2);
-  s.record.processesStarted.reserve(kRecordsReserved);
-  s.spareTexts.resize(kRecordsReserved);
-  for (std::u16string& text : s.spareTexts) text.reserve(kRecordTextReserved);
   s.wm.start(s.config.foreignWindows);
 }
 
@@ -254,15 +241,14 @@ namespace {
 // entry's index, or SIZE_MAX when the run is not recording.
 std::size_t RecordKeyEvent(Device::State& s, const KbdHookRecord& record, bool down) {
   if (!s.recording()) return SIZE_MAX;
-  s.record.keyEvents.push_back({record.time, record.vkCode, record.scanCode, down, false});
-  return s.record.keyEvents.size() - 1;
+  return s.recorder.keyEvent(record.time, record.vkCode, record.scanCode, down);
 }
 
 // Sends the event through the hooks and notes in its record whether one consumed it.
 bool DeliverToHooks(Device::State& s, Wparam message, KbdHookRecord& record) {
   const std::size_t index = RecordKeyEvent(s, record, message == WM_KEYDOWN);
   const bool consumed = s.kernel.callHooks(message, &record);
-  if (consumed && index < s.record.keyEvents.size()) s.record.keyEvents[index].consumed = true;
+  if (consumed && index != SIZE_MAX) s.recorder.keyConsumed(index);
   return consumed;
 }
 
@@ -327,9 +313,9 @@ void Device::repaintAll() {
 // ---- Observation ----
 
 Registry& Device::registry() { return s_->registry; }
-const DeviceRecord& Device::record() const { return s_->record; }
+const runlayer::RunRecord& Device::record() const { return s_->recorder.record(); }
 
-DeviceRecord Device::takeRecord() { return std::exchange(s_->record, {}); }
+runlayer::RunRecord Device::takeRecord() { return s_->recorder.take(); }
 const Bitmap& Device::screen() const { return s_->atStop ? s_->atStop->screen : s_->screen; }
 std::uint32_t Device::tick() const { return s_->tick(); }
 

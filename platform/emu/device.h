@@ -25,6 +25,7 @@
 #include "harness/platform.h"
 #include "platform/emu/pixels.h"
 #include "platform/emu/registry.h"
+#include "platform/runlayer/run_report.h"
 
 namespace emu {
 
@@ -60,47 +61,9 @@ struct DeviceConfig {
   std::string fontFile;
 };
 
-struct RegistryWrite {
-  std::uint32_t tick = 0;
-  std::u16string key;  // full path, root's long name first
-  std::u16string name;
-  RegistryValue value;
-};
-
-struct MessageBoxRecord {
-  std::uint32_t tick = 0;
-  std::u16string caption;
-  std::u16string text;
-  std::optional<int> answer;  // 1 OK, 2 Cancel; empty while shown or when destroyed unanswered
-};
-
-// One key event the device delivered to the program: every key-down and key-up of a running,
-// not yet stopped program, as it is handed to the low-level hooks (consumed: a hook swallowed
-// it, so no window saw it; otherwise it went on to the focused window's queue).
-struct KeyEventRecord {
-  std::uint32_t tick = 0;
-  std::uint32_t vk = 0;
-  std::uint32_t scan = 0;
-  bool down = false;
-  bool consumed = false;
-  friend bool operator==(const KeyEventRecord&, const KeyEventRecord&) = default;
-};
-
 struct WindowInfo {
   std::u16string className;
   std::u16string title;
-};
-
-// Everything observable that a report needs.
-struct DeviceRecord {
-  std::vector<std::u16string> processesStarted;  // image paths, in order
-  int soundsPlayed = 0;
-  int activityPulses = 0;  // pulses of "PowerManager/UserActivity_Active"
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> shellSwitch;  // last call
-  std::optional<std::uint32_t> systemSwitch;                           // last call
-  std::vector<RegistryWrite> registryWrites;
-  std::vector<MessageBoxRecord> messageBoxes;
-  std::vector<KeyEventRecord> keyEvents;  // in delivery order
 };
 
 class Device;
@@ -192,9 +155,11 @@ class Device {
 
   // ---- Observation ----
   Registry& registry();
-  const DeviceRecord& record() const;
+  // What the run observed (registry writes, processes started, sounds, activity pulses, the
+  // shell switches, message boxes and every key event delivered), filled as it happens.
+  const runlayer::RunRecord& record() const;
   // Hands the record over after a run, without copying it; the device's record is empty after.
-  DeviceRecord takeRecord();
+  runlayer::RunRecord takeRecord();
   const Bitmap& screen() const;
   std::uint32_t tick() const;
   std::optional<WindowInfo> foreground() const;

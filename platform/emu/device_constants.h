@@ -16,9 +16,6 @@ inline constexpr std::uintptr_t kCoreLibrary = 0x7C000000;
 inline constexpr int kShellBarHeight = 26;
 inline constexpr int kSipButtonWidth = 40;
 
-// The event whose pulses count as user activity.
-inline constexpr std::u16string_view kActivityEvent = u"PowerManager/UserActivity_Active";
-
 // Key events recorded without growing the record: far more than a full keyboard test takes.
 inline constexpr std::size_t kKeyEventsReserved = 8192;
 // Room for a run's registry writes, processes started and message boxes, their texts included,
@@ -54,7 +51,6 @@ inline constexpr std::uint32_t kSwpNoRedraw = 0x0008;
 inline constexpr std::uint32_t kSwpShowWindow = 0x0040;
 inline constexpr std::uint32_t kSwpHideWindow = 0x0080;
 inline constexpr int kCwUseDefault = static_cast<int>(0x80000000u);
-inline constexpr std::uint32_t kShfsShowSipButton = 0x0004;
 
 // Registry results besides those in harness/platform_constants.h.
 inline constexpr std::int32_t kErrorInvalidHandle = 6;

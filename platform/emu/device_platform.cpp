@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "harness/handset_rules.h"
 #include "platform/emu/device_constants.h"
 #include "platform/emu/device_state.h"
 
@@ -18,23 +19,45 @@ using namespace harness;
 
 namespace {
 
-// The key's full path: the base, a separator and the subkey (leading separators dropped). Built
-// in the device's scratch path, whose storage stays from call to call, so a registry call on the
-// handset's usual paths makes no heap call; the view lasts until the next join.
+// The key's full path, built in the device's scratch path, whose storage stays from call to call,
+// so a registry call on the handset's usual paths makes no heap call.
 std::u16string_view JoinKey(Device::State& s, std::u16string_view base, const Wchar* subKey) {
-  std::u16string_view sub = subKey ? std::u16string_view(subKey) : std::u16string_view();
-  while (!sub.empty() && sub.front() == u'\\') sub.remove_prefix(1);
-  if (sub.empty()) return base;
-  s.registryPath.assign(base);
-  s.registryPath += u'\\';
-  s.registryPath += sub;
-  return s.registryPath;
+  return JoinKeyPath(base, subKey, s.registryPath);
 }
+
+// The device's registry as the shell's helpers see it.
+class DeviceStore final : public RegistryStore {
+ public:
+  explicit DeviceStore(Registry& registry) : registry_(registry) {}
+  bool keyExists(std::u16string_view path) override { return registry_.keyExists(path); }
+  std::int32_t read(std::u16string_view path, std::u16string_view name,
+                    StoredValue* value) override {
+    // Missing, or stored with a type the programs do not read.
+    last_ = registry_.get(path, name);
+    if (!last_) return ERROR_FILE_NOT_FOUND;
+    if (const auto* dword = std::get_if<std::uint32_t>(&*last_)) {
+      value->kind = StoredValue::Kind::Dword;
+      value->dword = *dword;
+    } else {
+      value->kind = StoredValue::Kind::String;
+      value->text = std::get<std::u16string>(*last_);
+    }
+    return ERROR_SUCCESS;
+  }
+  std::int32_t setDword(std::u16string_view path, std::u16string_view name,
+                        std::uint32_t value) override {
+    return registry_.set(path, name, RegistryValue(value)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  }
+
+ private:
+  Registry& registry_;
+  std::optional<RegistryValue> last_;
+};
 
 // The path of a root or an open key; empty for any other handle.
 std::u16string_view KeyBase(const Device::State& s, Hkey key) {
   const auto v = reinterpret_cast<std::uintptr_t>(key);
-  if (v >= 0x80000000u && v <= 0x80000003u) {
+  if (IsRootKey(v)) {
     return Registry::RootNameView(static_cast<std::uint32_t>(v));
   }
   const std::u16string* path = s.kernel.keyPath(key);
@@ -89,13 +112,10 @@ std::int32_t DevicePlatform::RegSetValueExW(Hkey key, const Wchar* valueName, st
   RegistryValue value;
   if (type == REG_DWORD) {
     if (size != 4) return ERROR_INVALID_PARAMETER;
-    value = static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16)) |
-            (static_cast<std::uint32_t>(data[3]) << 24);
+    value = LittleEndianDword(data);
   } else if (type == REG_SZ) {
-    std::u16string text(size / 2, u'\0');
-    std::memcpy(text.data(), data, (size / 2) * 2);
-    const auto end = text.find(u'\0');
-    if (end != std::u16string::npos) text.resize(end);
+    std::u16string text;
+    DecodeRegistryText(data, size, text);
     value = std::move(text);
   } else {
     return ERROR_INVALID_PARAMETER;
@@ -109,7 +129,7 @@ std::int32_t DevicePlatform::RegSetValueExW(Hkey key, const Wchar* valueName, st
 std::int32_t DevicePlatform::RegCloseKey(Hkey key) {
   State& s = *s_;
   const auto v = reinterpret_cast<std::uintptr_t>(key);
-  if (v >= 0x80000000u && v <= 0x80000003u) return ERROR_SUCCESS;
+  if (IsRootKey(v)) return ERROR_SUCCESS;
   return s.kernel.closeKey(key) ? ERROR_SUCCESS : kErrorInvalidHandle;
 }
 
@@ -117,13 +137,9 @@ std::int32_t DevicePlatform::RegistryGetDWORD(Hkey root, const Wchar* subKey,
                                               const Wchar* valueName, std::uint32_t* data) {
   State& s = *s_;
   const std::u16string_view base = KeyBase(s, root);
-  if (base.empty() || !data) return ERROR_INVALID_PARAMETER;
-  const auto value = s.registry.get(JoinKey(s, base, subKey), ValueName(valueName));
-  if (!value) return ERROR_FILE_NOT_FOUND;
-  const auto* dword = std::get_if<std::uint32_t>(&*value);
-  if (!dword) return ERROR_INVALID_PARAMETER;
-  *data = *dword;
-  return ERROR_SUCCESS;
+  DeviceStore store(s.registry);
+  return harness::RegistryGetDword(store, base.empty() ? base : JoinKey(s, base, subKey),
+                                   ValueName(valueName), data);
 }
 
 std::int32_t DevicePlatform::RegistryGetString(Hkey root, const Wchar* subKey,
@@ -131,15 +147,9 @@ std::int32_t DevicePlatform::RegistryGetString(Hkey root, const Wchar* subKey,
                                                std::uint32_t bufferLength) {
   State& s = *s_;
   const std::u16string_view base = KeyBase(s, root);
-  if (base.empty() || !buffer || bufferLength == 0) return ERROR_INVALID_PARAMETER;
-  const auto value = s.registry.get(JoinKey(s, base, subKey), ValueName(valueName));
-  if (!value) return ERROR_FILE_NOT_FOUND;
-  const auto* text = std::get_if<std::u16string>(&*value);
-  if (!text) return ERROR_INVALID_PARAMETER;
-  const std::size_t n = std::min<std::size_t>(text->size(), bufferLength - 1);
-  std::copy_n(text->data(), n, buffer);
-  buffer[n] = u'\0';
-  return ERROR_SUCCESS;
+  DeviceStore store(s.registry);
+  return harness::RegistryGetString(store, base.empty() ? base : JoinKey(s, base, subKey),
+                                    ValueName(valueName), buffer, bufferLength);
 }
 
 std::int32_t DevicePlatform::RegistrySetDWORD(Hkey root, const Wchar* subKey,
@@ -148,11 +158,8 @@ std::int32_t DevicePlatform::RegistrySetDWORD(Hkey root, const Wchar* subKey,
   const std::u16string_view base = KeyBase(s, root);
   if (base.empty()) return ERROR_INVALID_PARAMETER;
   if (s.stopped) return kErrorNotReady;
-  const std::u16string_view path = JoinKey(s, base, subKey);
-  // Like the handset's helper: it writes into an existing key only.
-  if (!s.registry.keyExists(path)) return ERROR_FILE_NOT_FOUND;
-  return s.registry.set(path, ValueName(valueName), RegistryValue(value)) ? ERROR_SUCCESS
-                                                                          : ERROR_FILE_NOT_FOUND;
+  DeviceStore store(s.registry);
+  return harness::RegistrySetDword(store, JoinKey(s, base, subKey), ValueName(valueName), value);
 }
 
 // ---- Time, debug output, sound, processes, events ----
@@ -166,7 +173,7 @@ void DevicePlatform::DebugOutput(const Wchar* text) {
 
 int DevicePlatform::PlaySoundW(const Wchar*, Hmodule, std::uint32_t) {
   if (s_->stopped) return 0;
-  ++s_->record.soundsPlayed;
+  s_->recorder.sound();
   return 1;
 }
 
@@ -175,7 +182,7 @@ int DevicePlatform::CreateProcessW(const Wchar* image, Wchar* commandLine, const
   if (s_->stopped) return 0;
   const Wchar* path = image ? image : commandLine;
   if (!path) return 0;
-  s_->record.processesStarted.emplace_back(TakeSpare(s_->spareTexts)).assign(path);
+  s_->recorder.processStarted(path);
   return 1;
 }
 
@@ -188,7 +195,7 @@ int DevicePlatform::EventModify(Handle event, std::uint32_t function) {
   const std::u16string* name = s.kernel.eventName(event);
   if (!name) return 0;
   if (function == EVENT_PULSE && !s.stopped && *name == kActivityEvent) {
-    ++s.record.activityPulses;
+    s.recorder.activityPulse();
   }
   return 1;
 }
@@ -438,11 +445,11 @@ int DevicePlatform::ShowMenuBar(Hwnd menuBar, int show) {
 }
 
 void DevicePlatform::ShellSwitch(std::uint32_t a, std::uint32_t b) {
-  if (!s_->stopped) s_->record.shellSwitch = std::make_pair(a, b);
+  if (!s_->stopped) s_->recorder.shellSwitch(a, b);
 }
 
 void DevicePlatform::SystemSwitch(std::uint32_t on) {
-  if (!s_->stopped) s_->record.systemSwitch = on;
+  if (!s_->stopped) s_->recorder.systemSwitch(on);
 }
 
 int DevicePlatform::RelayoutDialog(Hinstance, Hwnd, const Wchar*) { return 1; }

@@ -24,6 +24,7 @@
 #include "platform/emu/registry.h"
 #include "platform/emu/resources.h"
 #include "platform/emu/window_manager.h"
+#include "platform/runlayer/recorder.h"
 
 namespace emu {
 
@@ -42,15 +43,6 @@ struct StopSnapshot {
   bool sipButtonVisible = false;
 };
 
-// The last spare, its storage with it, or a fresh one once the spares are used up.
-template <class T>
-T TakeSpare(std::vector<T>& spares) {
-  if (spares.empty()) return T{};
-  T spare = std::move(spares.back());
-  spares.pop_back();
-  return spare;
-}
-
 struct Device::State final : WindowManager::Host, DialogManager::Host {
   State(Device* owner, DeviceConfig c);
 
@@ -61,12 +53,10 @@ struct Device::State final : WindowManager::Host, DialogManager::Host {
   Registry registry;
   std::u16string registryPath;  // a registry call's joined key path; its storage is reused
   ResourceFile resources;
-  DeviceRecord record;
-  // Records made up front with room for their texts (kRecordsReserved); recording one takes a
-  // spare, so that it makes no heap call while they last.
-  std::vector<RegistryWrite> spareWrites;
-  std::vector<std::u16string> spareTexts;  // processes started
-  std::vector<HostFault> faults;           // noticed so far, in order
+  // The run's record, with room made up front (kRecordsReserved, kKeyEventsReserved) so that
+  // recording makes no heap call while it lasts.
+  runlayer::RunRecorder recorder;
+  std::vector<HostFault> faults;  // noticed so far, in order
 
   // Run control.
   InputSource* source = nullptr;

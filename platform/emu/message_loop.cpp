@@ -93,16 +93,11 @@ int Device::State::killTimer(Hwnd window, std::uintptr_t id) {
 
 std::size_t Device::State::boxShown(const std::u16string& caption, const std::u16string& text) {
   if (!recording()) return SIZE_MAX;
-  MessageBoxRecord rec;
-  rec.tick = tick();
-  rec.caption = caption;
-  rec.text = text;
-  record.messageBoxes.push_back(rec);
-  return record.messageBoxes.size() - 1;
+  return recorder.messageBox(tick(), caption, text);
 }
 
 void Device::State::boxAnswered(std::size_t index, int answer) {
-  if (index != SIZE_MAX && recording()) record.messageBoxes[index].answer = answer;
+  if (index != SIZE_MAX && recording()) recorder.messageBoxAnswered(index, answer);
 }
 
 }  // namespace emu

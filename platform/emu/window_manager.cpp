@@ -37,12 +37,13 @@ void WindowManager::start(const std::vector<ForeignWindow>& foreignWindows) {
     win->visible = true;
     active_ = win;
   }
-  taskBar_ = newWindow(WindowKind::ShellBar, u"HHTaskBar", u"", WS_POPUP, WS_EX_TOPMOST, nullptr,
-                       nullptr, 0, Rect{0, 0, w, kShellBarHeight});
-  taskBar_->visible = true;
-  sipButton_ = newWindow(WindowKind::ShellBar, u"MS_SIPBUTTON", u"", WS_POPUP, WS_EX_TOPMOST,
-                         nullptr, nullptr, 0, Rect{w - kSipButtonWidth, h - kShellBarHeight, w, h});
-  sipButton_->visible = true;
+  shell_.taskBar = newWindow(WindowKind::ShellBar, u"HHTaskBar", u"", WS_POPUP, WS_EX_TOPMOST,
+                             nullptr, nullptr, 0, Rect{0, 0, w, kShellBarHeight});
+  shell_.taskBar->visible = true;
+  shell_.sipButton =
+      newWindow(WindowKind::ShellBar, u"MS_SIPBUTTON", u"", WS_POPUP, WS_EX_TOPMOST, nullptr,
+                nullptr, 0, Rect{w - kSipButtonWidth, h - kShellBarHeight, w, h});
+  shell_.sipButton->visible = true;
   fillDesktop(desktopVisible());
   for (Window* t : zOrder_) drawInternal(t, visibleRegion(t));
 }
@@ -530,10 +531,7 @@ bool WindowManager::destroy(Window* w) {
     if (t->owner == w) t->owner = nullptr;
   }
   // Full screen is the window's: the shell brings its task bar back when the window goes.
-  if (taskBarHiddenBy_ == w) {
-    taskBarHiddenBy_ = nullptr;
-    show(taskBar_, false);
-  }
+  if (harness::TopLevelDestroyed(shell_.state, w->handle)) syncShellBar(harness::ShellBar::TaskBar);
   return true;
 }
 
@@ -552,14 +550,15 @@ void WindowManager::lower(Window* w) {
   });
 }
 
-void WindowManager::hideTaskBarFor(Window* fullScreen) {
-  hide(taskBar_);
-  taskBarHiddenBy_ = fullScreen;
-}
-
-void WindowManager::showTaskBar() {
-  show(taskBar_, false);
-  taskBarHiddenBy_ = nullptr;
+void WindowManager::syncShellBar(harness::ShellBar bar) {
+  const bool taskBar = bar == harness::ShellBar::TaskBar;
+  Window* w = taskBar ? shell_.taskBar : shell_.sipButton;
+  if (!w->alive) return;
+  if (taskBar ? shell_.state.taskBarVisible : shell_.state.sipButtonVisible) {
+    show(w, false);
+  } else {
+    hide(w);
+  }
 }
 
 }  // namespace emu

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/handset_rules.h"
 #include "harness/platform_types.h"
 #include "platform/emu/device.h"
 #include "platform/emu/gdi.h"
@@ -72,6 +73,15 @@ struct Window {
 
 // The kind of window a class name of the built-in classes ("button", "static") makes.
 std::optional<WindowKind> BuiltInClass(std::u16string_view name);
+
+// The shell's part: its bars' windows and their state, which the handset's rules move
+// (harness/handset_rules.h); the windows follow the state (WindowManager::syncShellBars).
+struct Shell {
+  Window* taskBar = nullptr;
+  Window* sipButton = nullptr;
+  harness::ShellState state;
+  std::optional<std::uint32_t> lastFullScreen;  // the last full-screen request's state
+};
 
 class WindowManager {
  public:
@@ -150,18 +160,17 @@ class WindowManager {
   bool destroy(Window* w);
 
   // ---- The shell's bars ----
-  Window* taskBar() const { return taskBar_; }
-  Window* sipButton() const { return sipButton_; }
-  // The task bar hidden for a full-screen top-level window; its end shows the bar again.
-  void hideTaskBarFor(Window* fullScreen);
-  void showTaskBar();
+  Window* taskBar() const { return shell_.taskBar; }
+  Window* sipButton() const { return shell_.sipButton; }
   // The shell's requests by handle: a dialog's menu bar (unless it asks for none), full screen
   // (task bar and input-panel button hidden or shown).
   int initDialogShell(const harness::ShInitDlgInfo* info);
   int fullScreen(harness::Hwnd window, std::uint32_t state);
-  std::optional<std::uint32_t> lastFullScreenRequest() const { return lastFullScreen_; }
+  std::optional<std::uint32_t> lastFullScreenRequest() const { return shell_.lastFullScreen; }
   harness::Hwnd menuBarOf(harness::Hwnd window) const;
   int showMenuBar(harness::Hwnd menuBar, int visible);
+  // Shows or hides a bar's window as the shell's state has it.
+  void syncShellBar(harness::ShellBar bar);
 
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
@@ -243,10 +252,7 @@ class WindowManager {
   Window* capture_ = nullptr;
   std::uint64_t activationSerial_ = 0;
   std::uint64_t focusSerial_ = 0;
-  Window* taskBar_ = nullptr;
-  Window* sipButton_ = nullptr;
-  Window* taskBarHiddenBy_ = nullptr;
-  std::optional<std::uint32_t> lastFullScreen_;  // the last full-screen request's state
+  Shell shell_;
   std::uint64_t paintCount_ = 0;    // beginPaint calls, to notice a paint request left unanswered
   std::vector<Window*> paintWalk_;  // windowToPaint's search, kept for its storage
   std::vector<Region> regionPool_ = std::vector<Region>(16);  // for PooledRegion

@@ -4,8 +4,8 @@
 // requests about its windows (a dialog's menu bar, full screen).
 #include <algorithm>
 
-#include "harness/platform_constants.h"
 #include "harness/ascii.h"
+#include "harness/platform_constants.h"
 #include "platform/emu/device_constants.h"
 #include "platform/emu/window_manager.h"
 
@@ -52,6 +52,12 @@ int WindowManager::showWindow(Hwnd window, int command) {
     const bool activate =
         command != kSwShowNoActivate && command != kSwShowNa && command != kSwShowMinNoActive;
     show(w, activate && !w->parent);
+  }
+  // The shell's bars are the shell's state too.
+  if (w == shell_.taskBar)
+    harness::ShowShellBar(shell_.state, harness::ShellBar::TaskBar, w->visible);
+  if (w == shell_.sipButton) {
+    harness::ShowShellBar(shell_.state, harness::ShellBar::SipButton, w->visible);
   }
   return wasVisible ? 1 : 0;
 }
@@ -164,7 +170,8 @@ Hwnd WindowManager::findWindow(const Wchar* className, const Wchar* windowName) 
   for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
     Window* t = *it;
     if (!t->alive) continue;
-    if (className && !IsIntResource(className) && !harness::SameAsciiText(t->className, className)) {
+    if (className && !IsIntResource(className) &&
+        !harness::SameAsciiText(t->className, className)) {
       continue;
     }
     if (windowName && t->title != windowName) continue;
@@ -429,8 +436,7 @@ int WindowManager::initDialogShell(const ShInitDlgInfo* info) {
   if (!info) return 0;
   Window* d = live(info->hDlg);
   if (!d) return 0;
-  const std::uint32_t flags = (info->mask & SHIDIM_FLAGS) ? info->flags : 0;
-  if ((flags & SHIDIF_FULLSCREENNOMENUBAR) == 0 && (!d->menuBar || !d->menuBar->alive)) {
+  if (harness::DialogGetsMenuBar(info->mask, info->flags) && (!d->menuBar || !d->menuBar->alive)) {
     const int w = screenWidth_;
     const int h = screenHeight_;
     Window* bar = newWindow(WindowKind::MenuBar, u"menu_worker", u"", WS_POPUP, 0, nullptr,
@@ -444,11 +450,19 @@ int WindowManager::initDialogShell(const ShInitDlgInfo* info) {
 int WindowManager::fullScreen(Hwnd window, std::uint32_t state) {
   Window* w = live(window);
   if (!w) return 0;
-  lastFullScreen_ = state;
-  if (state & SHFS_HIDETASKBAR) hideTaskBarFor(topLevel(w));
-  if (state & SHFS_SHOWTASKBAR) showTaskBar();
-  if (state & SHFS_HIDESIPBUTTON) hide(sipButton());
-  if (state & kShfsShowSipButton) show(sipButton(), false);
+  shell_.lastFullScreen = state;
+  // Flag by flag, so that the screen goes through each step as on the handset.
+  const std::uintptr_t top = topLevel(w)->handle;
+  const std::pair<std::uint32_t, harness::ShellBar> steps[] = {
+      {SHFS_HIDETASKBAR, harness::ShellBar::TaskBar},
+      {SHFS_SHOWTASKBAR, harness::ShellBar::TaskBar},
+      {SHFS_HIDESIPBUTTON, harness::ShellBar::SipButton},
+      {harness::kShfsShowSipButton, harness::ShellBar::SipButton}};
+  for (const auto& [flag, bar] : steps) {
+    if ((state & flag) == 0) continue;
+    harness::ApplyFullScreen(shell_.state, flag, top);
+    syncShellBar(bar);
+  }
   return 1;
 }
 

@@ -36,6 +36,7 @@ struct RecordedKeyEvent {
   std::uint32_t scan = 0;
   bool down = false;
   bool consumed = false;  // a hook swallowed it
+  friend bool operator==(const RecordedKeyEvent&, const RecordedKeyEvent&) = default;
 };
 
 // What a key's events came to. Declared outside RecordedKey: a nested type with member
@@ -89,6 +90,9 @@ struct RunRecord {
   std::optional<std::uint32_t> systemSwitch;
   std::vector<RecordedWrite> registryWrites;
   std::vector<RecordedMessageBox> messageBoxes;
+  // Every key event the program's hooks were handed, in delivery order; the report lists them
+  // with the keys (RecordedKeys::events).
+  std::vector<RecordedKeyEvent> keyEvents;
   // Present for a program with a key table: its keys, the verdict and every key event.
   std::optional<RecordedKeys> keys;
 };

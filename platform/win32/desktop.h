@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "harness/handset_rules.h"
 #include "harness/platform_types.h"
 
 namespace win32 {
@@ -67,7 +68,7 @@ inline HINSTANCE ToInstance(harness::Hinstance instance) {
 // The keys that stand for the predefined roots during a run (indexed by the root's number,
 // 0x80000000 + i), so that the programs' registry is a private copy and the desktop's own is
 // left as it was; null: the desktop's own root.
-inline HKEY g_privateRoots[6] = {};
+inline HKEY g_privateRoots[harness::kLastRootKey - harness::kFirstRootKey + 1] = {};
 
 // While the roots are private, every key is created volatile, as the private keys are (the
 // registry refuses a lasting key under a volatile one), so that none outlives the desktop's
@@ -79,13 +80,13 @@ inline DWORD KeyOptions(DWORD options) {
   return options;
 }
 
-// The handset numbers the predefined root keys 0x80000000..0x80000005 as 32-bit values; the
+// The handset numbers its predefined root keys (harness::IsRootKey) as 32-bit values; the
 // desktop's handles are the same numbers sign-extended to pointer width (or the run's private
 // key for the root). Other keys are the desktop's own handles, passed through.
 inline HKEY ToDesktopKey(harness::Hkey key) {
   const auto value = reinterpret_cast<std::uintptr_t>(key);
-  if (value >= 0x80000000u && value <= 0x80000005u) {
-    if (HKEY redirected = g_privateRoots[value - 0x80000000u]; redirected != nullptr) {
+  if (harness::IsRootKey(value)) {
+    if (HKEY redirected = g_privateRoots[value - harness::kFirstRootKey]; redirected != nullptr) {
       return redirected;
     }
     return reinterpret_cast<HKEY>(

@@ -1,7 +1,8 @@
 // Desktop stand-ins for the operations only the handset has: the core library, the shell's
 // registry helpers, named events, sounds, process starts, the screen the programs are told about,
 // the dialog class name and the shell's full-screen, menu-bar and switch calls. Each follows the
-// handset's rules as the emulator does, and records what it was asked (HandsetRecord).
+// handset's rules (harness/handset_rules.h) as the emulator does, and records what it was asked
+// in the run's one record (runlayer::RunRecord).
 #include "platform/win32/desktop.h"
 
 #include <mmsystem.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/handset_rules.h"
+#include "platform/runlayer/reg_text.h"
 #include "platform/win32/handset_values.h"
 #include "platform/win32/hook_shims.h"
 #include "platform/win32/win32_platform.h"
@@ -19,8 +22,6 @@ namespace win32 {
 using harness::Wchar;
 
 namespace {
-
-constexpr std::u16string_view kActivityEvent = u"PowerManager/UserActivity_Active";
 
 bool SameTextIgnoringCase(const Wchar* a, std::u16string_view b) {
   if (a == nullptr || harness::IsIntResource(a)) return false;
@@ -84,70 +85,106 @@ int Win32Platform::FreeLibrary(harness::Hmodule module) {
 
 namespace {
 
-// Reads one value; the destination is only written by the caller on success.
-LONG ReadValue(harness::Hkey root, const Wchar* subKey, const Wchar* valueName, DWORD& type,
-               std::vector<BYTE>& bytes) {
-  HKEY key = nullptr;
-  LONG status = ::RegOpenKeyExW(ToDesktopKey(root), Wide(subKey), 0, KEY_QUERY_VALUE, &key);
-  if (status != ERROR_SUCCESS) return status;
-  DWORD size = 0;
-  status = ::RegQueryValueExW(key, Wide(valueName), nullptr, &type, nullptr, &size);
-  if (status == ERROR_SUCCESS) {
-    bytes.assign(size, 0);
-    status = ::RegQueryValueExW(key, Wide(valueName), nullptr, &type, bytes.data(), &size);
-    bytes.resize(size);
+// The desktop's registry as the shell's helpers see it, by full key path.
+class DesktopStore final : public harness::RegistryStore {
+ public:
+  bool keyExists(std::u16string_view path) override {
+    HKEY key = open(path, KEY_QUERY_VALUE);
+    if (key == nullptr) return false;
+    ::RegCloseKey(key);
+    return true;
   }
-  ::RegCloseKey(key);
-  return status;
-}
+  std::int32_t read(std::u16string_view path, std::u16string_view name,
+                    harness::StoredValue* value) override {
+    HKEY key = nullptr;
+    LONG status = openKey(path, KEY_QUERY_VALUE, &key);
+    if (status != ERROR_SUCCESS) return status;
+    const std::u16string valueName(name);
+    DWORD type = 0;
+    DWORD size = 0;
+    status = ::RegQueryValueExW(key, Wide(valueName.c_str()), nullptr, &type, nullptr, &size);
+    if (status == ERROR_SUCCESS) {
+      bytes_.assign(size, 0);
+      status =
+          ::RegQueryValueExW(key, Wide(valueName.c_str()), nullptr, &type, bytes_.data(), &size);
+      bytes_.resize(size);
+    }
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return status;
+    if (type == REG_DWORD && bytes_.size() == 4) {
+      value->kind = harness::StoredValue::Kind::Dword;
+      value->dword = harness::LittleEndianDword(bytes_.data());
+    } else if (type == REG_SZ) {
+      value->kind = harness::StoredValue::Kind::String;
+      harness::DecodeRegistryText(bytes_.data(), bytes_.size(), text_);
+      value->text = text_;
+    } else {
+      value->kind = harness::StoredValue::Kind::Other;
+    }
+    return ERROR_SUCCESS;
+  }
+  std::int32_t setDword(std::u16string_view path, std::u16string_view name,
+                        std::uint32_t value) override {
+    HKEY key = nullptr;
+    LONG status = openKey(path, KEY_SET_VALUE, &key);
+    if (status != ERROR_SUCCESS) return status;
+    const std::u16string valueName(name);
+    const DWORD data = value;
+    status = ::RegSetValueExW(key, Wide(valueName.c_str()), 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&data), sizeof data);
+    ::RegCloseKey(key);
+    return status;
+  }
+
+ private:
+  // The root's long name first, then the subkey.
+  static LONG openKey(std::u16string_view path, REGSAM access, HKEY* key) {
+    const std::size_t slash = path.find(u'\\');
+    const std::u16string_view rootName = path.substr(0, slash);
+    for (const runlayer::RegRoot& root : runlayer::kRegRoots) {
+      if (rootName != root.longName) continue;
+      const std::u16string subKey(slash == std::u16string_view::npos ? u""
+                                                                     : path.substr(slash + 1));
+      return ::RegOpenKeyExW(
+          ToDesktopKey(reinterpret_cast<harness::Hkey>(static_cast<std::uintptr_t>(root.handle))),
+          Wide(subKey.c_str()), 0, access, key);
+    }
+    return ERROR_INVALID_PARAMETER;
+  }
+  static HKEY open(std::u16string_view path, REGSAM access) {
+    HKEY key = nullptr;
+    return openKey(path, access, &key) == ERROR_SUCCESS ? key : nullptr;
+  }
+
+  std::vector<BYTE> bytes_;
+  std::u16string text_;
+};
 
 }  // namespace
 
 std::int32_t Win32Platform::RegistryGetDWORD(harness::Hkey root, const Wchar* subKey,
                                              const Wchar* valueName, std::uint32_t* data) {
-  if (data == nullptr) return ERROR_INVALID_PARAMETER;
-  DWORD type = 0;
-  std::vector<BYTE> bytes;
-  const LONG status = ReadValue(root, subKey, valueName, type, bytes);
-  if (status != ERROR_SUCCESS) return status;
-  if (type != REG_DWORD || bytes.size() != 4) return ERROR_INVALID_PARAMETER;
-  *data = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-          (static_cast<std::uint32_t>(bytes[2]) << 16) |
-          (static_cast<std::uint32_t>(bytes[3]) << 24);
-  return ERROR_SUCCESS;
+  DesktopStore store;
+  return harness::RegistryGetDword(store, keyPath(root, subKey),
+                                   valueName != nullptr ? valueName : u"", data);
 }
 
 std::int32_t Win32Platform::RegistryGetString(harness::Hkey root, const Wchar* subKey,
                                               const Wchar* valueName, Wchar* buffer,
                                               std::uint32_t bufferLength) {
-  if (buffer == nullptr || bufferLength == 0) return ERROR_INVALID_PARAMETER;
-  DWORD type = 0;
-  std::vector<BYTE> bytes;
-  const LONG status = ReadValue(root, subKey, valueName, type, bytes);
-  if (status != ERROR_SUCCESS) return status;
-  if (type != REG_SZ) return ERROR_INVALID_PARAMETER;
-  // The stored text may or may not carry its terminator; it ends at the first one.
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::copy_n(bytes.data(), text.size() * 2, reinterpret_cast<BYTE*>(text.data()));
-  text.resize(std::min(text.size(), text.find(u'\0')));
-  const std::size_t n = std::min<std::size_t>(text.size(), bufferLength - 1);
-  std::copy_n(text.data(), n, buffer);
-  buffer[n] = u'\0';
-  return ERROR_SUCCESS;
+  DesktopStore store;
+  return harness::RegistryGetString(store, keyPath(root, subKey),
+                                    valueName != nullptr ? valueName : u"", buffer, bufferLength);
 }
 
 std::int32_t Win32Platform::RegistrySetDWORD(harness::Hkey root, const Wchar* subKey,
                                              const Wchar* valueName, std::uint32_t value) {
-  // Like the handset's helper: it writes into an existing key only.
   std::u16string path = keyPath(root, subKey);
-  HKEY key = nullptr;
-  LONG status = ::RegOpenKeyExW(ToDesktopKey(root), Wide(subKey), 0, KEY_SET_VALUE, &key);
-  if (status != ERROR_SUCCESS) return status;
-  const DWORD data = value;
-  status = ::RegSetValueExW(key, Wide(valueName), 0, REG_DWORD,
-                            reinterpret_cast<const BYTE*>(&data), sizeof data);
-  ::RegCloseKey(key);
+  DesktopStore store;
+  const std::int32_t status =
+      harness::RegistrySetDword(store, path, valueName != nullptr ? valueName : u"", value);
   if (status == ERROR_SUCCESS) {
+    const DWORD data = value;
     recordWrite(std::move(path), valueName, REG_DWORD, reinterpret_cast<const std::uint8_t*>(&data),
                 sizeof data);
   }
@@ -157,10 +194,7 @@ std::int32_t Win32Platform::RegistrySetDWORD(harness::Hkey root, const Wchar* su
 // ---- Sound, processes, events ----
 
 int Win32Platform::PlaySoundW(const Wchar* sound, harness::Hmodule module, std::uint32_t flags) {
-  {
-    const std::lock_guard<std::mutex> lock(recordMutex_);
-    ++record_.soundsPlayed;
-  }
+  recorder_.sound();
   // The handset's sounds are not on the desktop; without SND_NODEFAULT a missing one would
   // play the desktop's default sound instead.
   return ::PlaySoundW(Wide(sound), reinterpret_cast<HMODULE>(module), flags | SND_NODEFAULT) ? 1
@@ -172,8 +206,7 @@ int Win32Platform::CreateProcessW(const Wchar* image, Wchar* commandLine, const 
   // Recorded, not run: the handset's programs (the loopback test) are not on the desktop.
   const Wchar* path = image != nullptr ? image : commandLine;
   if (path == nullptr) return 0;
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.processesStarted.emplace_back(path);
+  recorder_.processStarted(path);
   return 1;
 }
 
@@ -194,10 +227,7 @@ int Win32Platform::EventModify(harness::Handle event, std::uint32_t function) {
   if (it == events_.end()) return 0;
   const auto desktop = reinterpret_cast<HANDLE>(event);
   if (function == handset::kEventPulse) {
-    if (it->second == kActivityEvent) {
-      const std::lock_guard<std::mutex> lock(recordMutex_);
-      ++record_.activityPulses;
-    }
+    if (it->second == harness::kActivityEvent) recorder_.activityPulse();
     return ::PulseEvent(desktop) ? 1 : 0;
   }
   if (function == handset::kEventSet) return ::SetEvent(desktop) ? 1 : 0;
@@ -232,18 +262,10 @@ int Win32Platform::SHInitDialog(const harness::ShInitDlgInfo* info) {
 
 int Win32Platform::SHFullScreen(harness::Hwnd window, std::uint32_t state) {
   if (!::IsWindow(ToHwnd(window))) return 0;
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.fullScreen = state;
-  if ((state & handset::kHideTaskBar) != 0) {
-    record_.taskBarVisible = false;
-    record_.taskBarHiddenBy = FromHwnd(::GetAncestor(ToHwnd(window), GA_ROOT));
-  }
-  if ((state & handset::kShowTaskBar) != 0) {
-    record_.taskBarVisible = true;
-    record_.taskBarHiddenBy = nullptr;
-  }
-  if ((state & handset::kHideSipButton) != 0) record_.sipButtonVisible = false;
-  if ((state & handset::kShowSipButton) != 0) record_.sipButtonVisible = true;
+  const std::lock_guard<std::mutex> lock(shellMutex_);
+  fullScreen_ = state;
+  harness::ApplyFullScreen(
+      shell_, state, reinterpret_cast<std::uintptr_t>(::GetAncestor(ToHwnd(window), GA_ROOT)));
   return 1;
 }
 
@@ -255,15 +277,9 @@ int Win32Platform::ShowMenuBar(harness::Hwnd menuBar, int show) {
   return 1;
 }
 
-void Win32Platform::ShellSwitch(std::uint32_t a, std::uint32_t b) {
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.shellSwitch = std::make_pair(a, b);
-}
+void Win32Platform::ShellSwitch(std::uint32_t a, std::uint32_t b) { recorder_.shellSwitch(a, b); }
 
-void Win32Platform::SystemSwitch(std::uint32_t on) {
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.systemSwitch = on;
-}
+void Win32Platform::SystemSwitch(std::uint32_t on) { recorder_.systemSwitch(on); }
 
 int Win32Platform::RelayoutDialog(harness::Hinstance, harness::Hwnd, const Wchar*) { return 1; }
 

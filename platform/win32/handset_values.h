@@ -14,9 +14,5 @@ extern const int kScreenHeightMetric;
 extern const std::uint32_t kEventPulse;
 extern const std::uint32_t kEventReset;
 extern const std::uint32_t kEventSet;
-extern const std::uint32_t kHideTaskBar;  // SHFullScreen's state flags
-extern const std::uint32_t kShowTaskBar;
-extern const std::uint32_t kHideSipButton;
-extern const std::uint32_t kShowSipButton;
 
 }  // namespace win32::handset

@@ -45,9 +45,86 @@ Win32Platform::Win32Platform(Win32Config config)
       startDesktopTick_(::GetTickCount()),
       paintSlots_(new PaintSlot[kPaintSlots]) {}
 
-HandsetRecord Win32Platform::recordSnapshot() const {
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  return record_;
+// ---- The run's record ----
+
+namespace {
+// Room for a long session's key events and records before recording one costs an allocation.
+constexpr std::size_t kRecordsReserved = 128;
+constexpr std::size_t kRecordTextReserved = 96;
+constexpr std::size_t kKeyEventsReserved = 8192;
+}  // namespace
+
+SharedRecorder::SharedRecorder() {
+  inner_.reserve(kRecordsReserved, kRecordTextReserved, kKeyEventsReserved);
+}
+
+runlayer::RunRecord SharedRecorder::snapshot() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.record();
+}
+
+void SharedRecorder::registryWrite(std::uint32_t tick, std::u16string_view key,
+                                   std::u16string_view name,
+                                   const std::variant<std::uint32_t, std::u16string>& value) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inner_.registryWrite(tick, key, name, value);
+}
+
+std::size_t SharedRecorder::messageBox(std::uint32_t tick, std::u16string_view caption,
+                                       std::u16string_view text) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.messageBox(tick, caption, text);
+}
+
+void SharedRecorder::messageBoxAnswered(std::size_t index, int answer) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inner_.messageBoxAnswered(index, answer);
+}
+
+void SharedRecorder::processStarted(std::u16string_view image) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inner_.processStarted(image);
+}
+
+void SharedRecorder::sound() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inner_.sound();
+}
+
+void SharedRecorder::activityPulse() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inner_.activityPulse();
+}
+
+void SharedRecorder::shellSwitch(std::uint32_t a, std::uint32_t b) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inner_.shellSwitch(a, b);
+}
+
+void SharedRecorder::systemSwitch(std::uint32_t on) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inner_.systemSwitch(on);
+}
+
+std::size_t SharedRecorder::keyEvent(std::uint32_t tick, std::uint32_t code, std::uint32_t scan,
+                                     bool down) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return inner_.keyEvent(tick, code, scan, down);
+}
+
+void SharedRecorder::keyConsumed(std::size_t index) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  inner_.keyConsumed(index);
+}
+
+harness::ShellState Win32Platform::shellSnapshot() const {
+  const std::lock_guard<std::mutex> lock(shellMutex_);
+  return shell_;
+}
+
+std::optional<std::uint32_t> Win32Platform::lastFullScreenRequest() const {
+  const std::lock_guard<std::mutex> lock(shellMutex_);
+  return fullScreen_;
 }
 
 std::uint32_t Win32Platform::tick() const {
@@ -73,7 +150,7 @@ namespace {
 std::u16string KeyPath(harness::Hkey key,
                        const std::vector<std::pair<harness::Hkey, std::u16string>>& openKeys,
                        const Wchar* subKey) {
-  std::u16string base;
+  std::u16string_view base;
   const auto value = reinterpret_cast<std::uintptr_t>(key);
   for (const runlayer::RegRoot& root : runlayer::kRegRoots) {
     if (value == root.handle) base = root.longName;
@@ -81,11 +158,9 @@ std::u16string KeyPath(harness::Hkey key,
   for (const auto& [handle, path] : openKeys) {
     if (handle == key) base = path;
   }
-  if (base.empty()) return base;
-  std::u16string_view sub = subKey != nullptr ? std::u16string_view(subKey) : u"";
-  while (!sub.empty() && sub.front() == u'\\') sub.remove_prefix(1);
-  if (!sub.empty()) base += u"\\" + std::u16string(sub);
-  return base;
+  if (base.empty()) return {};
+  std::u16string joined;
+  return std::u16string(harness::JoinKeyPath(base, subKey, joined));
 }
 
 }  // namespace
@@ -97,20 +172,17 @@ std::u16string Win32Platform::keyPath(harness::Hkey key, const Wchar* subKey) co
 void Win32Platform::recordWrite(std::u16string key, const Wchar* name, std::uint32_t type,
                                 const std::uint8_t* data, std::uint32_t size) {
   if (key.empty() || data == nullptr) return;
-  RegistryWriteRecord write{tick(), std::move(key), name != nullptr ? name : u"", {}};
+  std::variant<std::uint32_t, std::u16string> value;
   if (type == REG_DWORD && size == 4) {
-    write.value = static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16) |
-                                             (static_cast<std::uint32_t>(data[3]) << 24));
+    value = harness::LittleEndianDword(data);
   } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    std::u16string text(size / 2, u'\0');
-    std::copy_n(data, text.size() * 2, reinterpret_cast<std::uint8_t*>(text.data()));
-    text.resize(std::min(text.size(), text.find(u'\0')));
-    write.value = std::move(text);
+    std::u16string text;
+    harness::DecodeRegistryText(data, size, text);
+    value = std::move(text);
   } else {
     return;  // the programs write DWORDs and strings only; the report has no other kind
   }
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.registryWrites.push_back(std::move(write));
+  recorder_.registryWrite(tick(), key, name != nullptr ? name : u"", value);
 }
 
 std::int32_t Win32Platform::RegCreateKeyExW(harness::Hkey root, const Wchar* subKey,
@@ -378,15 +450,10 @@ LRESULT CALLBACK CatchMessageBox(int code, WPARAM wParam, LPARAM lParam) {
 
 int Win32Platform::MessageBoxW(harness::Hwnd owner, const Wchar* text, const Wchar* caption,
                                std::uint32_t type) {
-  std::size_t index = 0;
-  {
-    // Recorded while it is shown (unanswered), as the emulator does: a run stopped meanwhile
-    // reports it.
-    const std::lock_guard<std::mutex> lock(recordMutex_);
-    index = record_.messageBoxes.size();
-    record_.messageBoxes.push_back(
-        {tick(), caption != nullptr ? caption : u"", text != nullptr ? text : u"", 0});
-  }
+  // Recorded while it is shown (unanswered), as the emulator does: a run stopped meanwhile
+  // reports it.
+  const std::size_t index = recorder_.messageBox(tick(), caption != nullptr ? caption : u"",
+                                                 text != nullptr ? text : u"");
   g_newBox = nullptr;
   const HHOOK catcher =
       ::SetWindowsHookExW(WH_CBT, &CatchMessageBox, nullptr, ::GetCurrentThreadId());
@@ -395,8 +462,7 @@ int Win32Platform::MessageBoxW(harness::Hwnd owner, const Wchar* text, const Wch
   --messageBoxes_;
   if (catcher != nullptr) ::UnhookWindowsHookEx(catcher);
   g_newBox = nullptr;
-  const std::lock_guard<std::mutex> lock(recordMutex_);
-  record_.messageBoxes[index].answer = answer == IDOK || answer == IDCANCEL ? answer : 0;
+  if (answer == IDOK || answer == IDCANCEL) recorder_.messageBoxAnswered(index, answer);
   return answer;
 }
 

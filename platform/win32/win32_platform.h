@@ -19,7 +19,9 @@
 #include <variant>
 #include <vector>
 
+#include "harness/handset_rules.h"
 #include "harness/platform.h"
+#include "platform/runlayer/recorder.h"
 
 namespace win32 {
 
@@ -35,38 +37,32 @@ struct Win32Config {
   std::optional<std::uint32_t> startTick;
 };
 
-struct MessageBoxRecord {
-  std::uint32_t tick = 0;
-  std::u16string caption;
-  std::u16string text;
-  int answer = 0;  // 1 OK, 2 Cancel, 0 when the box went away unanswered
-};
+// The run's record behind a lock: the program's thread fills it (the key events from the hook
+// shims among it), the player's thread takes snapshots of it when it stops the run.
+class SharedRecorder final : public runlayer::Recorder {
+ public:
+  SharedRecorder();
+  // For the program's thread, or once the program is done.
+  const runlayer::RunRecord& record() const { return inner_.record(); }
+  runlayer::RunRecord snapshot() const;
 
-// A registry value the program wrote and the desktop took.
-struct RegistryWriteRecord {
-  std::uint32_t tick = 0;
-  std::u16string key;  // full path, root's long name first
-  std::u16string name;
-  std::variant<std::uint32_t, std::u16string> value;  // DWORD or string; other types as bytes' text
-};
+  void registryWrite(std::uint32_t tick, std::u16string_view key, std::u16string_view name,
+                     const std::variant<std::uint32_t, std::u16string>& value) override;
+  std::size_t messageBox(std::uint32_t tick, std::u16string_view caption,
+                         std::u16string_view text) override;
+  void messageBoxAnswered(std::size_t index, int answer) override;
+  void processStarted(std::u16string_view image) override;
+  void sound() override;
+  void activityPulse() override;
+  void shellSwitch(std::uint32_t a, std::uint32_t b) override;
+  void systemSwitch(std::uint32_t on) override;
+  std::size_t keyEvent(std::uint32_t tick, std::uint32_t code, std::uint32_t scan,
+                       bool down) override;
+  void keyConsumed(std::size_t index) override;
 
-// What the handset-only operations were asked to do (named as in the emulator's record), and
-// the program's registry writes.
-struct HandsetRecord {
-  std::vector<std::u16string> processesStarted;  // image paths, in order; none is run
-  int soundsPlayed = 0;
-  int activityPulses = 0;  // pulses of "PowerManager/UserActivity_Active"
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> shellSwitch;  // last call
-  std::optional<std::uint32_t> systemSwitch;                           // last call
-  std::optional<std::uint32_t> fullScreen;                             // last SHFullScreen state
-  // The shell's bars as SHFullScreen's calls would have left them on the handset (the desktop
-  // has neither): shown at the start, hidden and shown by the state's flags.
-  bool taskBarVisible = true;
-  bool sipButtonVisible = true;
-  // The top-level window that hid the task bar: the task bar comes back when it is destroyed.
-  harness::Hwnd taskBarHiddenBy = nullptr;
-  std::vector<MessageBoxRecord> messageBoxes;
-  std::vector<RegistryWriteRecord> registryWrites;
+ private:
+  mutable std::mutex mutex_;
+  runlayer::RunRecorder inner_;
 };
 
 class Win32Platform : public harness::Platform {
@@ -74,9 +70,16 @@ class Win32Platform : public harness::Platform {
   explicit Win32Platform(Win32Config config);
   ~Win32Platform() override;
 
-  // Read on the program's thread; recordSnapshot() from any other (the run's stop).
-  const HandsetRecord& record() const { return record_; }
-  HandsetRecord recordSnapshot() const;
+  // What the run observed, as the emulated handset records it. Read on the program's thread;
+  // recordSnapshot() from any other (the run's stop).
+  const runlayer::RunRecord& record() const { return recorder_.record(); }
+  runlayer::RunRecord recordSnapshot() const { return recorder_.snapshot(); }
+  // Where the hook shims record the key events (RecordKeyEvents).
+  runlayer::Recorder& recorder() { return recorder_; }
+  // The shell's bars as SHFullScreen's calls would have left them on the handset (the desktop
+  // has neither), and the flags of the last call.
+  harness::ShellState shellSnapshot() const;
+  std::optional<std::uint32_t> lastFullScreenRequest() const;
   // Whether the program waits for a message in GetMessageW now, and whether a message box of
   // its is shown: the moments a run may be stopped or a box answered from another thread.
   bool programWaiting() const { return waiting_.load(); }
@@ -236,8 +239,10 @@ class Win32Platform : public harness::Platform {
 
   Win32Config config_;
   std::uint32_t startDesktopTick_ = 0;
-  mutable std::mutex recordMutex_;
-  HandsetRecord record_;
+  SharedRecorder recorder_;
+  mutable std::mutex shellMutex_;
+  harness::ShellState shell_;
+  std::optional<std::uint32_t> fullScreen_;
   // Open keys the program created, by handle, with their full paths (for the write records).
   std::vector<std::pair<harness::Hkey, std::u16string>> openKeys_;
   std::atomic<bool> waiting_{false};

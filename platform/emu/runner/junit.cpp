@@ -56,12 +56,12 @@ struct LastWrite {
   std::size_t index = 0;
 };
 
-LastWrite LastFlagWrite(const DeviceRecord& record, const std::u16string& key,
+LastWrite LastFlagWrite(const runlayer::RunRecord& record, const std::u16string& key,
                         const std::u16string& name) {
   LastWrite last;
   const std::u16string path = u"HKEY_LOCAL_MACHINE\\" + key;
   for (std::size_t i = 0; i < record.registryWrites.size(); ++i) {
-    const RegistryWrite& w = record.registryWrites[i];
+    const runlayer::RecordedWrite& w = record.registryWrites[i];
     if (!SameAsciiText(w.key, path) || !SameAsciiText(w.name, name)) continue;
     const auto* dword = std::get_if<std::uint32_t>(&w.value);
     last.value = dword ? std::optional<std::uint32_t>(*dword) : std::nullopt;
@@ -71,7 +71,7 @@ LastWrite LastFlagWrite(const DeviceRecord& record, const std::u16string& key,
 }
 
 // Both flags back to their finished values at the end, SimpleTest 2 before LCDTest 0.
-Check FlagsCheck(const DeviceRecord& record) {
+Check FlagsCheck(const runlayer::RunRecord& record) {
   Check check{"harness flags", "", ""};
   const LastWrite simple = LastFlagWrite(record, harness::kPlenwickKey, harness::kSimpleTestValue);
   const LastWrite lcd = LastFlagWrite(record, harness::kLcdTestKey, harness::kLcdTestValue);

@@ -174,12 +174,9 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   outcome.screen = device.screen();
   outcome.registryText = registry.toRegText();
   if (program.inspect) {
-    const std::vector<runlayer::RecordedMessageBox> boxes =
-        ToRecordedMessageBoxes(outcome.record.messageBoxes);
-    const std::vector<runlayer::RecordedKeyEvent> events =
-        ToRecordedKeyEvents(outcome.record.keyEvents);
     outcome.diagnostics =
-        runlayer::Diagnose(program.inspect({outcome.log, boxes}), events, plan.chatterMs);
+        runlayer::Diagnose(program.inspect({outcome.log, outcome.record.messageBoxes}),
+                           outcome.record.keyEvents, plan.chatterMs);
   }
   return outcome;
 }

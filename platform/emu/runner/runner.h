@@ -84,8 +84,8 @@ struct RunOutcome {
   // script line that could not be carried out, the registry file that could not be written);
   // empty when none. The first fatal one of result.faults, or the runner's own.
   std::string error;
-  std::string log;  // the debug output as UTF-8, exactly as written
-  DeviceRecord record;
+  std::string log;             // the debug output as UTF-8, exactly as written
+  runlayer::RunRecord record;  // the device's record, as the run left it
   std::optional<WindowInfo> foreground;
   bool taskBarVisible = false;
   bool sipButtonVisible = false;
@@ -130,12 +130,8 @@ std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const RunOutcome& outcome);
 // Registry key paths and value names are equal without regard to ASCII case.
 using harness::SameAsciiText;
-// The run as the shared report and checks see it.
+// The run as the shared report and checks see it: the device's record with how the run ended.
 runlayer::RunRecord ToRunRecord(const RunOutcome& outcome);
-// The device's records in the shared report's terms.
-std::vector<runlayer::RecordedKeyEvent> ToRecordedKeyEvents(std::span<const KeyEventRecord> events);
-std::vector<runlayer::RecordedMessageBox> ToRecordedMessageBoxes(
-    std::span<const MessageBoxRecord> boxes);
 
 // Writes the log file (when --log was given), the report, the JUnit file and the final
 // screenshot, each replaced atomically. Throws std::runtime_error naming the file that could not

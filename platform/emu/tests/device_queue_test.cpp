@@ -399,7 +399,7 @@ TEST_F(QueueTest, TheRecordHoldsEveryKeyEventDeliveredDuringTheRun) {
     return 0;
   });
   emu_.keyUp('Z');  // after the stop: nothing reaches the program
-  const std::vector<KeyEventRecord> expected{
+  const std::vector<runlayer::RecordedKeyEvent> expected{
       {1000, 'A', 30, true, true},
       {1000, 'B', 48, true, false},
       {1000, 'A', 30, false, true},

@@ -227,7 +227,7 @@ struct WindowFrontEnd::State {
   void updateFlags(const Device& device) {
     const auto& writes = device.record().registryWrites;
     for (; writesSeen < writes.size(); ++writesSeen) {
-      const RegistryWrite& w = writes[writesSeen];
+      const runlayer::RecordedWrite& w = writes[writesSeen];
       const std::string key = harness::Utf16ToUtf8(w.key);
       const std::size_t at = key.find(kHarnessKey);
       if (at == std::string::npos) continue;

@@ -505,7 +505,7 @@ PrivateRegistry::PrivateRegistry() {
       close();
       throw std::runtime_error("cannot create the run's private registry under HKEY_CURRENT_USER");
     }
-    g_privateRoots[root.handle - 0x80000000u] = key;
+    g_privateRoots[root.handle - harness::kFirstRootKey] = key;
   }
 }
 

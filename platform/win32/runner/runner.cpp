@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "harness/handset_rules.h"
 #include "harness/wide_text.h"
 #include "platform/runlayer/expectations.h"
 #include "platform/runlayer/faulting_platform.h"
@@ -40,8 +41,6 @@ constexpr cli::Backend kDesktop{"the desktop's window system", true};
 // How long an `answer` line waits for the message box to be shown, and the stop for the
 // program to wait for a message: the desktop runs in real time.
 constexpr DWORD kSettleMs = 2000;
-// Room for the key events of a long session before recording one costs an allocation.
-constexpr std::size_t kKeyEventsReserved = 8192;
 
 using Clock = std::chrono::steady_clock;
 
@@ -145,8 +144,7 @@ std::pair<std::u16string, std::u16string> WindowNames(HWND window) {
 }
 
 runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exitCode) {
-  const HandsetRecord r = run.backend->recordSnapshot();
-  runlayer::RunRecord record;
+  runlayer::RunRecord record = run.backend->recordSnapshot();
   record.exited = !stopped;
   record.exitCode = exitCode;
   record.stopped = stopped;
@@ -154,25 +152,16 @@ runlayer::RunRecord Record(const Run& run, bool stopped, std::optional<int> exit
   if (const HWND foreground = ::GetForegroundWindow(); foreground != nullptr) {
     record.foreground = WindowNames(foreground);
   }
-  record.processesStarted = r.processesStarted;
-  record.soundsPlayed = r.soundsPlayed;
-  record.activityPulses = r.activityPulses;
-  record.taskBarVisible =
-      r.taskBarVisible || (r.taskBarHiddenBy != nullptr && !::IsWindow(ToHwnd(r.taskBarHiddenBy)));
-  record.sipButtonVisible = r.sipButtonVisible;
-  record.shellSwitch = r.shellSwitch;
-  record.systemSwitch = r.systemSwitch;
-  for (const RegistryWriteRecord& w : r.registryWrites) {
-    record.registryWrites.push_back({w.tick, w.key, w.name, w.value});
+  // The desktop tells of no window's end: the one that hid the task bar is looked for now.
+  harness::ShellState shell = run.backend->shellSnapshot();
+  if (shell.taskBarHiddenBy != 0 && !::IsWindow(reinterpret_cast<HWND>(shell.taskBarHiddenBy))) {
+    harness::TopLevelDestroyed(shell, shell.taskBarHiddenBy);
   }
-  for (const MessageBoxRecord& m : r.messageBoxes) {
-    record.messageBoxes.push_back(
-        {m.tick, m.caption, m.text, m.answer != 0 ? std::optional<int>(m.answer) : std::nullopt});
-  }
+  record.taskBarVisible = shell.taskBarVisible;
+  record.sipButtonVisible = shell.sipButtonVisible;
   if (run.program->inspect) {
-    const std::vector<runlayer::RecordedKeyEvent> events = RecordedKeyEvents();
-    record.keys = runlayer::Diagnose(run.program->inspect({run.log, record.messageBoxes}), events,
-                                     run.plan.chatterMs);
+    record.keys = runlayer::Diagnose(run.program->inspect({run.log, record.messageBoxes}),
+                                     record.keyEvents, run.plan.chatterMs);
   }
   return record;
 }
@@ -202,13 +191,11 @@ runlayer::RegistryValueRead FinalValue(const std::u16string& key, const std::u16
   ::RegCloseKey(opened);
   if (status != ERROR_SUCCESS) return std::nullopt;
   if (type == REG_DWORD && size == 4) {
-    return static_cast<std::uint32_t>(data[0] | (data[1] << 8) | (data[2] << 16) |
-                                      (static_cast<std::uint32_t>(data[3]) << 24));
+    return harness::LittleEndianDword(data.data());
   }
   if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
-  std::u16string text(size / 2, u'\0');
-  std::copy_n(data.data(), text.size() * 2, reinterpret_cast<BYTE*>(text.data()));
-  text.resize(std::min(text.size(), text.find(u'\0')));
+  std::u16string text;
+  harness::DecodeRegistryText(data.data(), size, text);
   return text;
 }
 
@@ -492,7 +479,7 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   if (plan.startTickGiven) config.startTick = plan.startTick;
   Win32Platform backend(config);
   run.backend = &backend;
-  RecordKeyEvents([&backend] { return backend.GetTickCount(); }, kKeyEventsReserved);
+  RecordKeyEvents([&backend] { return backend.GetTickCount(); }, &backend.recorder());
   run.programThread = ::GetCurrentThreadId();
   run.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_run = &run;

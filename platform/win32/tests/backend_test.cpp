@@ -132,7 +132,8 @@ harness::Lresult ConsumingReleasesHook(int, harness::Wparam message, harness::Lp
 // consumed when a hook further down the chain swallowed it.
 TEST_F(BackendTest, KeyEventsAreRecordedOnceThroughSeveralHooks) {
   std::uint32_t tick = 5000;
-  RecordKeyEvents([&tick] { return tick++; }, 16);
+  runlayer::RunRecorder recorder;
+  RecordKeyEvents([&tick] { return tick++; }, &recorder);
   // The later hook is called first and passes every event on to the earlier one.
   const harness::Hhook inner =
       SetWindowsHookExShim(kHandsetKeyboardHook, &ConsumingReleasesHook, nullptr, 0);
@@ -147,8 +148,8 @@ TEST_F(BackendTest, KeyEventsAreRecordedOnceThroughSeveralHooks) {
   UnhookWindowsHookExShim(inner);
   ::keybd_event(232, 0x12, 0, 0);  // no hook of the program's: not its event
   Pump();
-  const std::vector<runlayer::RecordedKeyEvent> events = RecordedKeyEvents();
-  RecordKeyEvents({}, 0);
+  RecordKeyEvents({}, nullptr);
+  const std::vector<runlayer::RecordedKeyEvent>& events = recorder.record().keyEvents;
   ASSERT_EQ(events.size(), 3u);
   for (std::size_t i = 0; i < events.size(); ++i) {
     SCOPED_TRACE(i);
@@ -479,7 +480,7 @@ TEST_F(BackendTest, DialogClassNameForegroundBitAndUserSlotAreTheHandsets) {
   EXPECT_NE(::GetWindowLongPtrW(dialog, DWLP_DLGPROC), user);
   ::SendMessageW(dialog, WM_NULL, 0, 0);  // the procedure still runs
   EXPECT_EQ(backend.SHFullScreen(FromHwnd(dialog), 42), 1);
-  EXPECT_EQ(backend.record().fullScreen, 42u);
+  EXPECT_EQ(backend.lastFullScreenRequest(), 42u);
   ::DestroyWindow(dialog);
 }
 

@@ -85,7 +85,7 @@ TEST_F(ProgramKeys, TheProgramsWritesAreRecordedWithFullPathsAndTicks) {
   // Into a key that is not there: refused, and not a write.
   EXPECT_NE(backend.RegistrySetDWORD(kLocalMachine, u"System\\State\\Corvane\\None", u"V", 1), 0);
 
-  const HandsetRecord record = backend.recordSnapshot();
+  const runlayer::RunRecord record = backend.recordSnapshot();
   ASSERT_EQ(record.registryWrites.size(), 3u);
   const std::u16string path = u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest";
   EXPECT_EQ(record.registryWrites[0].key, path);
@@ -110,9 +110,9 @@ void CALLBACK AnswerTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
   const harness::Hwnd box = g_boxBackend->shownMessageBox();
   if (box == nullptr) return;  // not made yet: the next tick
   ::KillTimer(nullptr, timer);
-  const HandsetRecord record = g_boxBackend->recordSnapshot();
+  const runlayer::RunRecord record = g_boxBackend->recordSnapshot();
   g_recordedWhileShown = record.messageBoxes.size();
-  g_answeredUnanswered = !record.messageBoxes.empty() && record.messageBoxes[0].answer == 0;
+  g_answeredUnanswered = !record.messageBoxes.empty() && !record.messageBoxes[0].answer;
   // Posted from another thread, as the script's player does.
   std::thread([box] { ::PostMessageW(ToHwnd(box), WM_COMMAND, IDCANCEL, 0); }).join();
 }

@@ -17,8 +17,12 @@ namespace {
 
 using runlayer::test_support::ThreeKeys;
 
-KeyEventRecord Down(std::uint32_t tick, char key) { return {tick, std::uint32_t(key), 0, true}; }
-KeyEventRecord Up(std::uint32_t tick, char key) { return {tick, std::uint32_t(key), 0, false}; }
+runlayer::RecordedKeyEvent Down(std::uint32_t tick, char key) {
+  return {tick, std::uint32_t(key), 0, true};
+}
+runlayer::RecordedKeyEvent Up(std::uint32_t tick, char key) {
+  return {tick, std::uint32_t(key), 0, false};
+}
 
 // A finished run of three keys: A chattered and is at count 2, B was never pressed.
 RunOutcome ThreeKeyRun() {
@@ -31,8 +35,7 @@ RunOutcome ThreeKeyRun() {
       {100000, u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest", u"Vantor", 1u},
       {100900, u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Plenwick", u"SimpleTest", 2u},
       {100900, u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest", u"Vantor", 0u}};
-  outcome.diagnostics =
-      runlayer::Diagnose(ThreeKeys({2, 0, 1}), ToRecordedKeyEvents(outcome.record.keyEvents), 130);
+  outcome.diagnostics = runlayer::Diagnose(ThreeKeys({2, 0, 1}), outcome.record.keyEvents, 130);
   outcome.registryText =
       "Windows Registry Editor Version 5.00\r\n\r\n"
       "[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\LCDTest]\r\n\"Vantor\"=dword:00000000\r\n";
@@ -122,7 +125,7 @@ TEST(JunitTest, HarnessFlagsAndExit) {
   const std::u16string plw = u"HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Plenwick";
   struct Case {
     const char* name;
-    std::vector<RegistryWrite> writes;
+    std::vector<runlayer::RecordedWrite> writes;
     bool stopped;
     std::optional<int> exitCode;
     std::map<std::string, std::string> failed;
