@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <tuple>
 #include <unordered_set>
@@ -337,6 +338,21 @@ std::optional<std::string> LockedFile::read(std::uint64_t maxBytes, std::string*
 
 bool LockedFile::replace(std::string_view bytes, std::string* problem) {
   return ReplaceTarget(target_, Whole(bytes), problem, &fd_);
+}
+
+std::string JunitTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  return text;
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
 }
 
 }  // namespace emu

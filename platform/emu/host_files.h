@@ -30,6 +30,11 @@ runlayer::HostFiles& PosixFiles();
 // Reads a whole input file, which must be a plain file (symbolic links followed) of at most
 // maxBytes. On failure returns nullopt and sets *problem: "cannot be read", "is not a plain
 // file", "is larger than 64 MiB".
+// The present moment in UTC as JUnit writes it (2026-12-13T09:30:00).
+std::string JunitTimestamp();
+// This machine's name; "localhost" when it has none.
+std::string HostName();
+
 std::optional<std::string> ReadInputFile(const std::string& path, std::uint64_t maxBytes,
                                          std::string* problem);
 

@@ -69,21 +69,6 @@ std::string ReadAll(const std::string& path) {
   return emu::ReadInputFile(path, emu::kMaxInputBytes, &problem).value_or("");
 }
 
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  return text;
-}
-
-std::string Hostname() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-  return name;
-}
-
 // Every *.keys plain file under the arguments (symbolic links inside them are not followed), in
 // byte order.
 std::vector<std::string> FindScenarios(const std::vector<std::string>& dirs) {
@@ -350,7 +335,8 @@ int main(int argc, char** argv) {
   fs::remove_all(work, ec);
   if (!junit.empty()) {
     std::string problem;
-    if (!emu::ReplaceFile(junit, scenario::CombinedJunit(outcomes, Timestamp(), Hostname()),
+    if (!emu::ReplaceFile(junit,
+                          scenario::CombinedJunit(outcomes, emu::JunitTimestamp(), emu::HostName()),
                           &problem)) {
       Fail("--junit " + runlayer::PrintableText(junit) + ": " + runlayer::PrintableText(problem));
     }

@@ -107,21 +107,6 @@ Check ExitCheck(const RunOutcome& outcome) {
   return check;
 }
 
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  return text;
-}
-
-std::string Hostname() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-  return name;
-}
-
 }  // namespace
 
 std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
@@ -160,8 +145,8 @@ std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome) {
   tinyxml2::XMLElement* suite = doc.NewElement("testsuite");
   doc.InsertEndChild(suite);
   suite->SetAttribute("name", runlayer::PrintableText(suiteName).c_str());
-  suite->SetAttribute("timestamp", Timestamp().c_str());
-  suite->SetAttribute("hostname", runlayer::PrintableText(Hostname()).c_str());
+  suite->SetAttribute("timestamp", emu::JunitTimestamp().c_str());
+  suite->SetAttribute("hostname", runlayer::PrintableText(emu::HostName()).c_str());
   suite->SetAttribute("tests", static_cast<int>(checks.size()));
   suite->SetAttribute("failures", failures);
   suite->SetAttribute("errors", 0);
