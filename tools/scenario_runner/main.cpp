@@ -34,11 +34,14 @@ constexpr const char* kUsage =
     "parallel on all cores, each with the program and options its first comment lines name.\n"
     "Prints one line per scenario and a closing line \"N passed, N failed\".\n"
     "\n"
-    "  scripts/run-scenarios.sh [--junit FILE] [--bin DIR] [--timeout SECONDS] [DIR...]\n"
+    "  scripts/run-scenarios.sh [--junit FILE] [--bin DIR] [--handset DIR] [--timeout SECONDS]\n"
+    "                          [DIR...]\n"
     "\n"
     "  --junit FILE       one JUnit file with every scenario's test suite (checked before the\n"
     "                     first scenario runs; replaced as a whole at the end)\n"
     "  --bin DIR          where the programs are (default: build/bin)\n"
+    "  --handset DIR      run the handset executables in DIR (PROGRAM.exe) on the emulated\n"
+    "                     handset (the handset program in the --bin folder) instead\n"
     "  --timeout SECONDS  each scenario's time limit (default 60); over it, its processes are\n"
     "                     ended and it fails as \"timed out\"\n"
     "\n"
@@ -112,8 +115,8 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 // Starts scenario file as a process group of its own; false (with the problem in its .err file)
 // when it cannot run.
-bool Start(const std::string& file, const std::string& bin, const std::string& work,
-           std::size_t index, pid_t* group) {
+bool Start(const std::string& file, const std::string& bin, const std::string& handset,
+           const std::string& work, std::size_t index, pid_t* group) {
   const std::string base = work + "/" + std::to_string(index);
   std::string problem;
   const std::optional<std::string> text = emu::ReadInputFile(file, emu::kMaxInputBytes, &problem);
@@ -128,14 +131,15 @@ bool Start(const std::string& file, const std::string& bin, const std::string& w
   }
   const fs::path path(file);
   const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-  std::vector<std::string> args = {bin + "/" + header->program,
-                                   "--headless",
-                                   "--keys",
-                                   path.filename().string(),
-                                   "--log",
-                                   base + ".log",
-                                   "--junit",
-                                   base + ".xml"};
+  // The same options and script for a handset executable: the emulated handset runs it.
+  std::vector<std::string> args;
+  if (handset.empty()) {
+    args = {bin + "/" + header->program};
+  } else {
+    args = {bin + "/handset", "--exe", handset + "/" + header->program + ".exe"};
+  }
+  args.insert(args.end(), {"--headless", "--keys", path.filename().string(), "--log", base + ".log",
+                           "--junit", base + ".xml"});
   args.insert(args.end(), header->options.begin(), header->options.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -194,6 +198,7 @@ int main(int argc, char** argv) {
   std::string bin;
   std::string root = ".";
   int timeoutSeconds = 60;
+  std::string handset;
   std::vector<std::string> dirs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -205,6 +210,8 @@ int main(int argc, char** argv) {
       junit = value("a file");
     } else if (arg == "--bin") {
       bin = value("a folder");
+    } else if (arg == "--handset") {
+      handset = value("a folder");
     } else if (arg == "--root") {
       root = value("a folder");
     } else if (arg == "--timeout") {
@@ -228,6 +235,13 @@ int main(int argc, char** argv) {
     Fail("--bin " + runlayer::PrintableText(bin) + ": no such folder");
   bin = fs::absolute(bin).lexically_normal().string();
   if (!bin.empty() && bin.back() == '/' && bin.size() > 1) bin.pop_back();
+
+  if (!handset.empty()) {
+    if (!fs::is_directory(handset, ec))
+      Fail("--handset " + runlayer::PrintableText(handset) + ": no such folder");
+    handset = fs::absolute(handset).lexically_normal().string();
+    if (handset.size() > 1 && handset.back() == '/') handset.pop_back();
+  }
 
   const std::vector<std::string> files = FindScenarios(dirs);
   if (files.empty()) {
@@ -290,7 +304,7 @@ int main(int argc, char** argv) {
     while (running.size() < jobs && next < files.size()) {
       pid_t group = 0;
       const std::size_t index = next++;
-      if (Start(files[index], bin, work, index, &group)) {
+      if (Start(files[index], bin, handset, work, index, &group)) {
         running.push_back(
             {group, index,
              std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds)});
