@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   outcome.result.endTick = in.ConsumeIntegral<std::uint32_t>();
   outcome.log = in.ConsumeRandomLengthString(256);
   for (int i = in.ConsumeIntegralInRange(0, 6); i > 0; --i) {
-    emu::RegistryWrite w;
+    runlayer::RecordedWrite w;
     w.tick = in.ConsumeIntegral<std::uint32_t>();
     w.key = FlagKey(in);
     w.name = in.ConsumeBool() ? std::u16string(u"Vantor") : Wide(in);
@@ -108,9 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           in.ConsumeIntegralInRange<std::uint32_t>('A', 'D'), 0,
                                           in.ConsumeBool(), in.ConsumeBool()});
     }
-    outcome.diagnostics =
-        runlayer::Diagnose(keys, emu::ToRecordedKeyEvents(outcome.record.keyEvents),
-                           in.ConsumeIntegralInRange<std::uint32_t>(0, 500));
+    outcome.diagnostics = runlayer::Diagnose(keys, outcome.record.keyEvents,
+                                             in.ConsumeIntegralInRange<std::uint32_t>(0, 500));
   }
   // The registry at the end: one flag of any value (a text that does not merge leaves the
   // checks without a registry).
