@@ -48,6 +48,7 @@ stage "normal tests (build/)" bash -c 'cd build && ctest --output-on-failure -j 
 stage "sanitizer build (build-asan/)" sanitizer_build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt"
 stage "sanitizer tests (build-asan/)" bash -c 'cd build-asan && ctest --output-on-failure -j "$1"' _ "$jobs"
 stage "Windows build (build-win32/)" scripts/build-win32.sh
 stage "Wine tests (build-win32/)" bash -c 'cd build-win32 && WINEDEBUG=-all ctest --output-on-failure'
