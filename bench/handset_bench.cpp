@@ -39,8 +39,8 @@ Pass LoadPass(const char* program, const char* script, const std::vector<std::st
     if (line.rfind("screenshot", 0) != 0) kept << line << "\n";
   }
   const emu::cpu::HandsetProgram names(*pass.exe, pass.exePath);
-  pass.plan = emu::ParseRunPlan(options, names.spec());
-  pass.plan.script = emu::ParseKeyScript(kept.str(), path);
+  pass.plan = *emu::ParseRunPlan(options, names.spec());
+  pass.plan.script = *emu::ParseKeyScript(kept.str(), path);
   return pass;
 }
 

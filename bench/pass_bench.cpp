@@ -38,8 +38,8 @@ emu::RunPlan PassPlan(const emu::ProgramSpec& program, const std::string& script
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("screenshot", 0) != 0) kept << line << "\n";
   }
-  emu::RunPlan plan = emu::ParseRunPlan(options, program);
-  plan.script = emu::ParseKeyScript(kept.str(), path);
+  emu::RunPlan plan = *emu::ParseRunPlan(options, program);
+  plan.script = *emu::ParseKeyScript(kept.str(), path);
   return plan;
 }
 

@@ -11,7 +11,6 @@
 
 #include "platform/emu/runner/window_module.h"
 #include "platform/emu/window/keymap.h"
-#include "platform/runlayer/usage_error.h"
 
 namespace {
 
@@ -28,16 +27,15 @@ const bool kHandedOver = (emu::UseWindowModule(&kModule), true);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  emu::Keymap map;
-  try {
-    map = emu::ParseKeymap(text, "fuzz.map");
-  } catch (const runlayer::UsageError& e) {
-    for (const char c : std::string_view(e.what())) {
+  const runlayer::Result<emu::Keymap> map = emu::ParseKeymap(text, "fuzz.map");
+  if (!map) {
+    for (const char c : map.problem().message()) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();  // one line
     }
     return 0;
   }
-  const std::string written = emu::KeymapText(map);
-  if (emu::ParseKeymap(written, "written.map").bindings != map.bindings) std::abort();
+  const std::string written = emu::KeymapText(*map);
+  const runlayer::Result<emu::Keymap> reread = emu::ParseKeymap(written, "written.map");
+  if (!reread || reread->bindings != map->bindings) std::abort();
   return 0;
 }

@@ -11,23 +11,25 @@
 
 #include "platform/emu/registry.h"
 #include "platform/runlayer/key_script.h"
-#include "platform/runlayer/usage_error.h"
 
 namespace {
 
 void fuzzKeyScript(std::string_view text) {
-  try {
-    runlayer::KeyScript script = runlayer::ParseKeyScript(text, "fuzz.keys");
-    int previousLine = 0;
-    for (const runlayer::ScriptAction& action : script.actions) {
-      if (action.line <= previousLine) std::abort();  // actions keep their line order
-      previousLine = action.line;
-      if (action.vk > 255 || action.scan > 255 || action.repeat > 65535) std::abort();
-    }
-    if (runlayer::ParseKeyScript(runlayer::KeyScriptText(script), "fuzz.keys") != script)
-      std::abort();
-  } catch (const runlayer::UsageError&) {
+  const runlayer::Result<runlayer::KeyScript> parsed = runlayer::ParseKeyScript(text, "fuzz.keys");
+  if (!parsed) {
+    if (parsed.problem().file != "fuzz.keys" || parsed.problem().line < 1) std::abort();
+    return;
   }
+  const runlayer::KeyScript& script = *parsed;
+  int previousLine = 0;
+  for (const runlayer::ScriptAction& action : script.actions) {
+    if (action.line <= previousLine) std::abort();  // actions keep their line order
+    previousLine = action.line;
+    if (action.vk > 255 || action.scan > 255 || action.repeat > 65535) std::abort();
+  }
+  const runlayer::Result<runlayer::KeyScript> reread =
+      runlayer::ParseKeyScript(runlayer::KeyScriptText(script), "fuzz.keys");
+  if (!reread || *reread != script) std::abort();
 }
 
 void fuzzRegFile(const std::string& text) {

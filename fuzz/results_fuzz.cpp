@@ -16,7 +16,6 @@
 #include "platform/emu/runner/runner.h"
 #include "platform/runlayer/diagnostics.h"
 #include "platform/runlayer/quote.h"
-#include "platform/runlayer/usage_error.h"
 
 namespace {
 
@@ -61,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   emu::RunPlan plan;
   plan.profileFile = in.ConsumeRandomLengthString(32);
   const std::string scriptFile = in.ConsumeRandomLengthString(32);
-  try {
-    plan.script = runlayer::ParseKeyScript(in.ConsumeRandomLengthString(1024), scriptFile);
-  } catch (const runlayer::UsageError&) {
+  if (runlayer::Result<runlayer::KeyScript> script =
+          runlayer::ParseKeyScript(in.ConsumeRandomLengthString(1024), scriptFile)) {
+    plan.script = std::move(*script);
   }
   emu::RunOutcome outcome;
   outcome.program = in.ConsumeBool() ? "vantor" : "vantor1";

@@ -23,6 +23,7 @@ struct HookTag;
 struct KernelObjectTag;
 struct RegKeyTag;
 struct ResourceTag;
+struct LoadedResourceTag;
 
 using Hwnd = WindowTag*;
 using Hdc = SurfaceTag*;
@@ -37,7 +38,7 @@ using Hhook = HookTag*;
 using Handle = KernelObjectTag*;
 using Hkey = RegKeyTag*;
 using Hrsrc = ResourceTag*;
-using Hglobal = const void*;
+using Hglobal = LoadedResourceTag*;  // a loaded resource; LockResource gives its bytes
 
 using Wparam = std::uintptr_t;
 using Lparam = std::intptr_t;

@@ -129,16 +129,15 @@ std::string DesktopUsage() {
 
 }  // namespace
 
-void RunFiles::checkRegText(const std::string& bytes, const std::string& file) {
-  try {
-    ParseRegText(bytes, file);
-  } catch (const RegFileError& e) {
-    throw UsageError(e.what());
+Result<void> RunFiles::checkRegText(const std::string& bytes, const std::string& file) {
+  if (const Result<std::vector<RegSection>> sections = ParseRegText(bytes, file); !sections) {
+    return sections.problem();
   }
+  return {};
 }
 
-void RunFiles::readKeymap(const std::string&, const std::string& file) {
-  throw UsageError("--keymap " + file + ": not supported here");
+Result<void> RunFiles::readKeymap(const std::string&, const std::string& file) {
+  return Problem{{}, 0, "--keymap " + file + ": not supported here"};
 }
 
 std::string UsageText(const CommandLineProgram& program, const Backend& backend) {
@@ -197,13 +196,14 @@ std::string DeviceName(const RunPlan& plan) {
   return name;
 }
 
-RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProgram& program,
-                     const Backend& backend, RunFiles& files) {
+Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
+                             const CommandLineProgram& program, const Backend& backend,
+                             RunFiles& files) {
   const std::string self = program.name;
-  const auto fail = [&](const std::string& problem) -> void {
-    throw UsageError(self + ": " + problem);
+  // A problem with the options themselves, named by the program.
+  const auto fail = [&](const std::string& problem) {
+    return Problem{{}, 0, self + ": " + problem};
   };
-  const auto readInput = [&](const std::string& file) { return files.readInput(file); };
 
   RunPlan plan;
   std::vector<std::string> seen;
@@ -217,9 +217,9 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
     const bool optionLike = arg.size() >= 2 && arg.compare(0, 2, "--") == 0;
     if (optionsDone && optionLike && !afterDashes) {
       // Most likely an option given too late, which would otherwise be lost in the command line.
-      fail("'" + QuoteForMessage(arg) + "' after the command line word '" +
-           QuoteForMessage(words[0]) +
-           "': options go before the words (put '--' before words that begin with '--')");
+      return fail("'" + QuoteForMessage(arg) + "' after the command line word '" +
+                  QuoteForMessage(words[0]) +
+                  "': options go before the words (put '--' before words that begin with '--')");
     }
     if (optionsDone || !optionLike) {
       optionsDone = true;
@@ -237,13 +237,13 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
     for (const OptionInfo& o : kOptions) {
       if (name == o.name) info = &o;
     }
-    if (!info) fail("unknown option '" + QuoteForMessage(name) + "' (see --help)");
+    if (!info) return fail("unknown option '" + QuoteForMessage(name) + "' (see --help)");
     if (info->emulatorOnly && backend.desktop) {
-      fail(name + " needs the emulated handset; it is not supported here (see --help)");
+      return fail(name + " needs the emulated handset; it is not supported here (see --help)");
     }
     if (!info->repeatable) {
       for (const std::string& s : seen) {
-        if (s == name) fail(name + " given twice");
+        if (s == name) return fail(name + " given twice");
       }
       seen.push_back(name);
     }
@@ -254,10 +254,10 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
-        fail(name + " needs a value");
+        return fail(name + " needs a value");
       }
     } else if (eq != std::string::npos) {
-      fail(name + " takes no value");
+      return fail(name + " takes no value");
     }
 
     for (const OutputOption& o : kOutputOptions) {
@@ -279,19 +279,20 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
         w = ParseNumber(std::string_view(value).substr(0, x), 1, 4096);
         h = ParseNumber(std::string_view(value).substr(x + 1), 1, 4096);
       }
-      if (!w || !h) fail("bad --screen '" + QuoteForMessage(value) + "' (WxH, each 1..4096)");
+      if (!w || !h)
+        return fail("bad --screen '" + QuoteForMessage(value) + "' (WxH, each 1..4096)");
       plan.screenWidth = static_cast<int>(*w);
       plan.screenHeight = static_cast<int>(*h);
     } else if (name == "--start-tick" || name == "--until-ms") {
       std::optional<std::uint64_t> n = ParseNumber(value, 0, UINT32_MAX);
-      if (!n) fail("bad " + name + " '" + QuoteForMessage(value) + "' (0..4294967295)");
+      if (!n) return fail("bad " + name + " '" + QuoteForMessage(value) + "' (0..4294967295)");
       (name == "--start-tick" ? plan.startTick : plan.untilMs) = static_cast<std::uint32_t>(*n);
       (name == "--start-tick" ? plan.startTickGiven : plan.untilMsGiven) = true;
     } else if (name == "--foreign-window") {
       const std::size_t colon = value.find(':');
       const std::string className = value.substr(0, colon);
       if (className.empty())
-        fail("bad --foreign-window '" + QuoteForMessage(value) + "' (CLASS[:TITLE])");
+        return fail("bad --foreign-window '" + QuoteForMessage(value) + "' (CLASS[:TITLE])");
       plan.foreignWindows.push_back(
           {harness::Utf8ToUtf16(className),
            colon == std::string::npos ? u"" : harness::Utf8ToUtf16(value.substr(colon + 1))});
@@ -299,13 +300,13 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
       cmdline = value;
     } else if (name == "--chatter-ms") {
       std::optional<std::uint64_t> n = ParseNumber(value, 1, 60000);
-      if (!n) fail("bad --chatter-ms '" + QuoteForMessage(value) + "' (1..60000)");
+      if (!n) return fail("bad --chatter-ms '" + QuoteForMessage(value) + "' (1..60000)");
       plan.chatterMs = static_cast<std::uint32_t>(*n);
     } else if (name == "--summary") {
       plan.summary = true;
     } else if (name == "--scale") {
       std::optional<std::uint64_t> n = ParseNumber(value, 1, 8);
-      if (!n) fail("bad --scale '" + QuoteForMessage(value) + "' (1..8)");
+      if (!n) return fail("bad --scale '" + QuoteForMessage(value) + "' (1..8)");
       plan.scale = static_cast<int>(*n);
     } else if (name == "--keymap") {
       plan.keymapFile = value;
@@ -316,7 +317,7 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
       for (const FaultInfo& f : kFaults) {
         if (value == f.name) fault = &f;
       }
-      if (!fault) fail("unknown --fault '" + QuoteForMessage(value) + "' (see --help)");
+      if (!fault) return fail("unknown --fault '" + QuoteForMessage(value) + "' (see --help)");
       plan.faults.*(fault->flag) = true;
     }
   }
@@ -327,7 +328,8 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
 
   // The program's command line.
   if (cmdline && !words.empty()) {
-    fail("both --cmdline and command line words given ('" + QuoteForMessage(words[0]) + "')");
+    return fail("both --cmdline and command line words given ('" + QuoteForMessage(words[0]) +
+                "')");
   }
   std::string line;
   if (cmdline) {
@@ -342,7 +344,11 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
   std::vector<RunFile> inputs;
   std::vector<RunFile> outputs;
   if (has("--keys")) {
-    plan.script = ParseKeyScript(readInput(keysFile), keysFile);
+    Result<std::string> text = files.readInput(keysFile);
+    if (!text) return text.problem();
+    Result<KeyScript> script = ParseKeyScript(*text, keysFile);
+    if (!script) return script.problem();
+    plan.script = std::move(*script);
     inputs.push_back({keysFile, "--keys"});
     if (plan.script.startTick) {
       plan.startTick = *plan.script.startTick;
@@ -353,35 +359,47 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
     // Named only for the lines that need it: a key or a wait costs no allocation.
     auto where = [&] { return plan.script.file + ":" + std::to_string(a.line) + ": "; };
     if (a.kind == ActionKind::Tap && (a.x >= plan.screenWidth || a.y >= plan.screenHeight)) {
-      throw UsageError(where() + "tap (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
-                       ") is outside the " + std::to_string(plan.screenWidth) + "x" +
-                       std::to_string(plan.screenHeight) + " screen");
+      return Problem{plan.script.file, a.line,
+                     "tap (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                         ") is outside the " + std::to_string(plan.screenWidth) + "x" +
+                         std::to_string(plan.screenHeight) + " screen"};
     }
     if (a.kind == ActionKind::Screenshot) outputs.push_back({a.path, where() + "screenshot", true});
   }
   if (has("--profile")) {
-    plan.profileText = readInput(plan.profileFile);
-    files.checkRegText(plan.profileText, plan.profileFile);
+    Result<std::string> text = files.readInput(plan.profileFile);
+    if (!text) return text.problem();
+    plan.profileText = std::move(*text);
+    if (Result<void> checked = files.checkRegText(plan.profileText, plan.profileFile); !checked) {
+      return checked.problem();
+    }
     inputs.push_back({plan.profileFile, "--profile"});
   }
   if (has("--keymap")) {
-    files.readKeymap(readInput(plan.keymapFile), plan.keymapFile);
+    const Result<std::string> text = files.readInput(plan.keymapFile);
+    if (!text) return text.problem();
+    if (Result<void> read = files.readKeymap(*text, plan.keymapFile); !read) return read.problem();
     inputs.push_back({plan.keymapFile, "--keymap"});
   }
   if (has("--record") && plan.headless) {
-    fail("--record writes a window session; it cannot be used with --headless");
+    return fail("--record writes a window session; it cannot be used with --headless");
   }
   for (const OutputOption& o : kOutputOptions) {
     if (has(o.name)) outputs.push_back({plan.*o.file, o.name});
   }
   if (std::string problem = files.checkRunFiles(outputs, inputs); !problem.empty()) {
-    throw UsageError(problem);
+    return Problem{{}, 0, problem};
   }
   if (has("--registry")) {
     // A registry file that is not there yet starts empty; so does an empty one.
     if (files.exists(plan.registryFile)) {
-      plan.registryText = readInput(plan.registryFile);
-      if (!plan.registryText->empty()) files.checkRegText(*plan.registryText, plan.registryFile);
+      Result<std::string> text = files.readInput(plan.registryFile);
+      if (!text) return text.problem();
+      plan.registryText = std::move(*text);
+      if (!plan.registryText->empty()) {
+        const Result<void> checked = files.checkRegText(*plan.registryText, plan.registryFile);
+        if (!checked) return checked.problem();
+      }
     }
   }
   return plan;

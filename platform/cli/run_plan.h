@@ -15,7 +15,7 @@
 #include "platform/runlayer/faulting_platform.h"
 #include "platform/runlayer/key_script.h"
 #include "platform/runlayer/output_safety.h"
-#include "platform/runlayer/usage_error.h"
+#include "platform/runlayer/result.h"
 
 namespace cli {
 
@@ -40,20 +40,20 @@ struct ForeignWindowOption {
 using runlayer::RunFile;
 
 // The host's file checks, which only the backend can make (device and inode, permissions,
-// locks). Each throws UsageError with a complete message, or returns a problem as noted.
+// locks). Each returns its problem as a value, with a complete message.
 class RunFiles {
  public:
   virtual ~RunFiles() = default;
   // The bytes of an input file, which must be a plain file of a sane size.
-  virtual std::string readInput(const std::string& file) = 0;
+  virtual runlayer::Result<std::string> readInput(const std::string& file) = 0;
   virtual bool exists(const std::string& file) = 0;
   // Every output writable, no two files of the run the same; the first problem, or empty.
   virtual std::string checkRunFiles(const std::vector<RunFile>& outputs,
                                     const std::vector<RunFile>& inputs) = 0;
   // .reg bytes checked so that the run never starts with a bad file; the default reads them.
-  virtual void checkRegText(const std::string& bytes, const std::string& file);
+  virtual runlayer::Result<void> checkRegText(const std::string& bytes, const std::string& file);
   // --keymap's text (a window of the emulator's); the default refuses the option.
-  virtual void readKeymap(const std::string& text, const std::string& file);
+  virtual runlayer::Result<void> readKeymap(const std::string& text, const std::string& file);
 };
 
 // What the executables run on.
@@ -98,9 +98,11 @@ struct RunPlan {
   std::string recordFile;     // --record: the session as a key script
 };
 
-// args are the arguments after the executable's name.
-RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProgram& program,
-                     const Backend& backend, RunFiles& files);
+// args are the arguments after the executable's name. A bad option or input is the Problem the
+// command line prints before it exits with kExitUsage; nothing has been written then.
+runlayer::Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
+                                       const CommandLineProgram& program, const Backend& backend,
+                                       RunFiles& files);
 std::string UsageText(const CommandLineProgram& program, const Backend& backend);
 
 // The device a run had, for names and summaries: "320x320", with the profile's name and the

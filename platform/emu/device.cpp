@@ -68,7 +68,7 @@ Device::Device(DeviceConfig config)
   // A program whose resources are partly unreadable would run on a handset that is not the one
   // asked for: run() refuses it.
   if (!s.resources.error().empty()) {
-    s.faults.push_back({"program resources cannot be read: " + s.resources.error(), true});
+    s.faults.push_back({{{}, 0, "program resources cannot be read: " + s.resources.error()}, true});
   }
   s.registry.setWriteObserver(
       [&s](std::u16string_view path, std::u16string_view name, const RegistryValue& value) {
@@ -143,12 +143,16 @@ RunResult Device::run(const std::function<int()>& entry) {
   result.endTick = s.tick();
   const FontRenderer& font = s.gdi.font();
   if (!font.problem().empty()) {
-    s.faults.push_back({"emu: cannot load font \"" + font.file() + "\": " + font.problem() +
-                            "; text will not be drawn",
+    s.faults.push_back({{{},
+                         0,
+                         "emu: cannot load font \"" + font.file() + "\": " + font.problem() +
+                             "; text will not be drawn"},
                         false});
   }
   // Changes the registry file missed make the run's end state a lie: a failure, not a finish.
-  if (!s.registry.fileProblem().empty()) s.faults.push_back({s.registry.fileProblem(), true});
+  if (!s.registry.fileProblem().empty()) {
+    s.faults.push_back({{{}, 0, s.registry.fileProblem()}, true});
+  }
   result.faults = s.faults;
   return result;
 }
@@ -191,7 +195,9 @@ void Device::State::passTo(std::uint64_t until) {
   now = std::max(now, until);
 }
 
-void Device::State::raiseStop() { throw RunStopped{}; }
+void RaiseStop() { throw RunStopped{}; }
+
+void Device::State::raiseStop() { RaiseStop(); }
 
 void Device::State::advance() {
   if (stopped) raiseStop();

@@ -82,18 +82,21 @@ class InputSource {
   virtual InputStep next(Device& device) = 0;
 };
 
-// The stop of a run: the one exception that crosses the program's frames. The device raises it
-// from one place (Device::State::raiseStop), out of the program's waiting GetMessageW, so that
-// the program unwinds back to run(), which catches it. Nothing else throws through program
-// code, and program code catches nothing.
+// The stop of a run: the one exception that crosses the program's frames. It is raised in one
+// place, RaiseStop: by the device (Device::State::raiseStop), out of the program's waiting
+// GetMessageW, and by the emulated CPU when a handset executable faults, so that the program
+// unwinds back to run(), which catches it. Nothing else throws through program code, and
+// program code catches nothing.
 struct RunStopped {};
+[[noreturn]] void RaiseStop();
 
 // A problem of the host the handset runs on (the program's resources, the font, the registry
 // file, a step of the input), kept as a value: the device carries on where it can and the
 // command line decides how to tell it.
 struct HostFault {
-  std::string message;  // complete, as the command line prints it
-  bool fatal = false;   // the run is not what was asked for (the command line exits 2)
+  runlayer::Problem problem;  // problem.message() is what the command line prints
+  bool fatal = false;         // the run is not what was asked for (the command line exits 2)
+  std::string message() const { return problem.message(); }
   friend bool operator==(const HostFault&, const HostFault&) = default;
 };
 

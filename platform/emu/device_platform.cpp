@@ -240,7 +240,7 @@ const ResourceEntry* EntryOf(const ResourceFile& file, Hrsrc resource) {
 Hglobal DevicePlatform::LoadResource(Hinstance instance, Hrsrc resource) {
   if (!OwnInstance(instance)) return nullptr;
   const ResourceEntry* e = EntryOf(s_->resources, resource);
-  return e ? e->data.data() : nullptr;
+  return e ? s_->kernel.loadResource(e->data) : nullptr;
 }
 
 std::uint32_t DevicePlatform::SizeofResource(Hinstance instance, Hrsrc resource) {
@@ -249,14 +249,14 @@ std::uint32_t DevicePlatform::SizeofResource(Hinstance instance, Hrsrc resource)
   return e ? static_cast<std::uint32_t>(e->data.size()) : 0;
 }
 
-const void* DevicePlatform::LockResource(Hglobal data) { return data; }
+const void* DevicePlatform::LockResource(Hglobal data) { return s_->kernel.resourceData(data); }
 
 Haccel DevicePlatform::LoadAcceleratorsW(Hinstance instance, const Wchar* name) {
   State& s = *s_;
   if (!OwnInstance(instance) || !name) return nullptr;
   const ResourceEntry* e = s.resources.find(RT_ACCELERATOR, ToResourceId(name));
   if (!e) return nullptr;
-  return s.kernel.addAcceleratorTable(ParseAcceleratorTable(e->data));
+  return s.kernel.addAcceleratorTable(e->data.data(), ParseAcceleratorTable(e->data));
 }
 
 Hicon DevicePlatform::LoadIconW(Hinstance instance, const Wchar* name) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/emu/font.h"
+#include "platform/emu/handle_serial.h"
 #include "platform/emu/region.h"
 
 namespace emu {
@@ -31,18 +32,11 @@ constexpr std::uint32_t kDtNoClip = 0x100;
 constexpr std::uint32_t kDtCalcRect = 0x400;
 
 // Stock objects have fixed handles below every created one. A created handle is 32 bits, as on
-// the handset: its record's slot (found at once), its kind (so an object's handle never names a
-// surface) and the slot's generation, which grows each time the slot is reused and tells a stale
-// handle apart. A generation comes round again only after the slot has served kGenerations
-// objects, so a stale handle reaches a newer object only after that many.
+// the handset (HandleTable): slot, kind (an object's handle never names a surface) and
+// generation.
 constexpr std::uintptr_t kStockBase = 0x10;
 constexpr int kStockCount = 6;  // white, light grey, grey, dark grey, black, null brush
 constexpr std::uintptr_t kDefaultBitmap = 0x20;
-constexpr int kSlotBits = 16;  // at most 65536 objects of a kind alive at once
-constexpr std::uint32_t kSlotMask = (std::uint32_t{1} << kSlotBits) - 1;
-constexpr int kKindShift = kSlotBits;
-constexpr int kGenerationShift = kSlotBits + 1;
-constexpr std::uint32_t kGenerations = (std::uint32_t{1} << (32 - kGenerationShift)) - 1;
 
 // Larger images than this are refused rather than risking an allocation failure.
 constexpr long long kMaxDimension = 16384;
@@ -109,58 +103,6 @@ struct Surface {
   int bkMode = kOpaque;
   ColorRef bkColor = 0x00FFFFFF;
   ColorRef textColor = 0;
-};
-
-// Records of one kind in slots that are reused once free, so creating and deleting objects in a
-// steady rhythm allocates nothing.
-template <typename T>
-class HandleTable {
- public:
-  explicit HandleTable(std::uint32_t kind) : kind_(kind) {}
-  // A free slot for a new record (left as its previous occupant had it, storage included) and
-  // its handle; null when the table is full.
-  T* add(std::uintptr_t* handle) {
-    std::size_t index;
-    if (!free_.empty()) {
-      index = free_.back();
-      free_.pop_back();
-    } else if (slots_.size() <= kSlotMask) {
-      index = slots_.size();
-      slots_.emplace_back();
-    } else {
-      return nullptr;
-    }
-    Slot& slot = slots_[index];
-    slot.generation = slot.generation % kGenerations + 1;  // 1 .. kGenerations: never 0
-    slot.handle = (slot.generation << kGenerationShift) | (kind_ << kKindShift) |
-                  static_cast<std::uint32_t>(index);
-    *handle = slot.handle;
-    ++live_;
-    return &slot.value;
-  }
-  T* find(std::uintptr_t handle) {
-    const std::size_t index = handle & kSlotMask;
-    if (handle == 0 || index >= slots_.size() || slots_[index].handle != handle) return nullptr;
-    return &slots_[index].value;
-  }
-  void remove(std::uintptr_t handle) {
-    const std::size_t index = handle & kSlotMask;
-    slots_[index].handle = 0;
-    free_.push_back(static_cast<std::uint32_t>(index));
-    --live_;
-  }
-  std::size_t live() const { return live_; }
-
- private:
-  struct Slot {
-    std::uint32_t handle = 0;  // 0: free
-    std::uint32_t generation = 0;
-    T value;
-  };
-  std::uint32_t kind_;
-  std::vector<Slot> slots_;
-  std::vector<std::uint32_t> free_;
-  std::size_t live_ = 0;
 };
 
 // Where a surface's drawing lands: a bitmap, the offset from surface to bitmap coordinates and
@@ -250,8 +192,8 @@ struct Gdi::State {
   FontRenderer font;
   Object stock[kStockCount];
   Object defaultBitmap;
-  HandleTable<Object> objects{0};
-  HandleTable<Surface> surfaces{1};
+  HandleTable<Object> objects{0, 1};
+  HandleTable<Surface> surfaces{1, 1};
   std::vector<std::vector<ColorRef>> spare;  // pixels of deleted images, for reuse
   // Scratch storage, kept between calls.
   std::vector<Rect> pieces, next;
@@ -267,7 +209,9 @@ struct Gdi::State {
 
   // A new object record, every field reset (a deleted image's pixels went to the pool).
   Object* newObject(std::uintptr_t* handle) {
-    Object* o = objects.add(handle);
+    std::uint32_t h = 0;
+    Object* o = objects.add(&h);
+    *handle = h;
     if (!o) return nullptr;
     std::vector<Op> pending = std::move(o->pending);
     *o = Object{};
@@ -276,7 +220,7 @@ struct Gdi::State {
     return o;
   }
   Hdc addSurface(const Surface& settings) {
-    std::uintptr_t h = 0;
+    std::uint32_t h = 0;
     Surface* s = surfaces.add(&h);
     if (!s) return nullptr;
     std::vector<Box> clip = std::move(s->clip);

@@ -5,14 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <thread>
-#include <tuple>
-#include <unordered_set>
 #include <utility>
 
 namespace emu {
@@ -207,8 +204,10 @@ bool ReplaceTarget(const std::string& target, const ContentWriter& content, std:
 
 }  // namespace
 
-std::optional<std::string> ReadInputFile(const std::string& path, std::uint64_t maxBytes,
-                                         std::string* problem) {
+namespace {
+
+std::optional<std::string> ReadInput(const std::string& path, std::uint64_t maxBytes,
+                                     std::string* problem) {
   // A device is never opened (opening some has effects); and should a pipe take the place of
   // the file meanwhile, the open does not wait for a writer.
   struct stat st;
@@ -237,6 +236,15 @@ std::optional<std::string> ReadInputFile(const std::string& path, std::uint64_t 
   return bytes;
 }
 
+}  // namespace
+
+runlayer::Result<std::string> ReadInputFile(const std::string& path, std::uint64_t maxBytes) {
+  std::string problem;
+  std::optional<std::string> bytes = ReadInput(path, maxBytes, &problem);
+  if (!bytes) return runlayer::Problem{path, 0, problem};
+  return std::move(*bytes);
+}
+
 runlayer::HostFiles& PosixFiles() {
   static Posix files;
   return files;
@@ -263,16 +271,21 @@ ContentWriter Whole(std::string_view bytes) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* problem) {
-  return ReplaceTarget(OutputTarget(path), Whole(bytes), problem, nullptr);
+runlayer::Result<void> ReplaceFile(const std::string& path, std::string_view bytes) {
+  return ReplaceFileWith(path, Whole(bytes));
 }
 
-bool ReplaceFileWith(const std::string& path, const ContentWriter& content, std::string* problem) {
-  return ReplaceTarget(OutputTarget(path), content, problem, nullptr);
+runlayer::Result<void> ReplaceFileWith(const std::string& path, const ContentWriter& content) {
+  std::string problem;
+  if (!ReplaceTarget(OutputTarget(path), content, &problem, nullptr)) {
+    return runlayer::Problem{path, 0, problem};
+  }
+  return {};
 }
 
-std::unique_ptr<LockedFile> LockedFile::Lock(const std::string& path, std::uint32_t waitMs,
-                                             std::string* problem) {
+runlayer::Result<std::unique_ptr<LockedFile>> LockedFile::Lock(const std::string& path,
+                                                               std::uint32_t waitMs) {
+  const auto fail = [&](std::string what) { return runlayer::Problem{path, 0, std::move(what)}; };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   const std::string target = OutputTarget(path);
   for (;;) {
@@ -281,20 +294,13 @@ std::unique_ptr<LockedFile> LockedFile::Lock(const std::string& path, std::uint3
     if (fd < 0 && errno == ENOENT) {
       fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0 && errno == EEXIST) continue;  // another run made it first
-      if (fd < 0) {
-        *problem = "cannot create " + target + ": " + Error();
-        return nullptr;
-      }
+      if (fd < 0) return fail("cannot create " + target + ": " + Error());
     }
-    if (fd < 0) {
-      *problem = "cannot open " + target + ": " + Error();
-      return nullptr;
-    }
+    if (fd < 0) return fail("cannot open " + target + ": " + Error());
     struct stat held;
     if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
       ::close(fd);
-      *problem = target + " is not a plain file";
-      return nullptr;
+      return fail(target + " is not a plain file");
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // The holder may have replaced the file before letting go: the lock counts only on the
@@ -310,34 +316,34 @@ std::unique_ptr<LockedFile> LockedFile::Lock(const std::string& path, std::uint3
     ::close(fd);
     if (error != EWOULDBLOCK) {
       errno = error;
-      *problem = "cannot lock " + target + ": " + Error();
-      return nullptr;
+      return fail("cannot lock " + target + ": " + Error());
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      *problem = "in use";
-      return nullptr;
-    }
+    if (std::chrono::steady_clock::now() >= deadline) return fail("in use");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
 LockedFile::~LockedFile() { ::close(fd_); }
 
-std::optional<std::string> LockedFile::read(std::uint64_t maxBytes, std::string* problem) const {
+runlayer::Result<std::string> LockedFile::read(std::uint64_t maxBytes) const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) {
-    *problem = "cannot be read (" + Error() + ")";
-    return std::nullopt;
-  }
+  if (::fstat(fd_, &st) != 0)
+    return runlayer::Problem{target_, 0, "cannot be read (" + Error() + ")"};
   if (std::string kind = InputKindProblem(st, maxBytes); !kind.empty()) {
-    *problem = kind;
-    return std::nullopt;
+    return runlayer::Problem{target_, 0, kind};
   }
-  return ReadAll(fd_, maxBytes, problem);
+  std::string problem;
+  std::optional<std::string> bytes = ReadAll(fd_, maxBytes, &problem);
+  if (!bytes) return runlayer::Problem{target_, 0, problem};
+  return std::move(*bytes);
 }
 
-bool LockedFile::replace(std::string_view bytes, std::string* problem) {
-  return ReplaceTarget(target_, Whole(bytes), problem, &fd_);
+runlayer::Result<void> LockedFile::replace(std::string_view bytes) {
+  std::string problem;
+  if (!ReplaceTarget(target_, Whole(bytes), &problem, &fd_)) {
+    return runlayer::Problem{target_, 0, problem};
+  }
+  return {};
 }
 
 std::string JunitTimestamp() {

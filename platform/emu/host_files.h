@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/runlayer/output_safety.h"
+#include "platform/runlayer/result.h"
 
 namespace emu {
 
@@ -27,16 +28,16 @@ using runlayer::TemporaryFileFor;
 // device and inode as a file's identity.
 runlayer::HostFiles& PosixFiles();
 
-// Reads a whole input file, which must be a plain file (symbolic links followed) of at most
-// maxBytes. On failure returns nullopt and sets *problem: "cannot be read", "is not a plain
-// file", "is larger than 64 MiB".
 // The present moment in UTC as JUnit writes it (2026-12-13T09:30:00).
 std::string JunitTimestamp();
 // This machine's name; "localhost" when it has none.
 std::string HostName();
 
-std::optional<std::string> ReadInputFile(const std::string& path, std::uint64_t maxBytes,
-                                         std::string* problem);
+// Each call's problem names the path it was given: "PATH: what".
+
+// Reads a whole input file, which must be a plain file (symbolic links followed) of at most
+// maxBytes. Problems: "cannot be read", "is not a plain file", "is larger than 64 MiB".
+runlayer::Result<std::string> ReadInputFile(const std::string& path, std::uint64_t maxBytes);
 
 // The run layer's rules on this host (platform/runlayer/output_safety.h).
 std::string CheckRunFiles(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs);
@@ -45,32 +46,32 @@ std::string OutputTarget(const std::string& path);
 
 // Replaces the target of path with bytes: written to its temporary file, flushed to the disk,
 // then renamed over the target, which keeps its permissions. Refuses a target that is not a
-// plain writable file. On failure returns false, sets *problem and leaves the target as it was.
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* problem);
+// plain writable file. On a problem the target is left as it was.
+runlayer::Result<void> ReplaceFile(const std::string& path, std::string_view bytes);
 
 // As ReplaceFile, with the bytes handed to `write` piece by piece by `content`, for an output
 // too large to be held whole as well as the record it is made from.
 using ContentWriter = std::function<void(const std::function<void(std::string_view)>& write)>;
-bool ReplaceFileWith(const std::string& path, const ContentWriter& content, std::string* problem);
+runlayer::Result<void> ReplaceFileWith(const std::string& path, const ContentWriter& content);
 
 // An exclusive lock on a file for as long as this object lives; replace() keeps the lock on the
 // new file. Another process locking the same path waits for it.
 class LockedFile {
  public:
   // Locks the target of path, creating it empty when it does not exist. Waits up to waitMs for
-  // another holder; nullptr with *problem "in use" when it still holds the file, or another
-  // problem ("is not a plain file", ...).
-  static std::unique_ptr<LockedFile> Lock(const std::string& path, std::uint32_t waitMs,
-                                          std::string* problem);
+  // another holder; the problem "in use" when it still holds the file, or another ("... is not
+  // a plain file").
+  static runlayer::Result<std::unique_ptr<LockedFile>> Lock(const std::string& path,
+                                                            std::uint32_t waitMs);
   ~LockedFile();
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
 
   const std::string& target() const { return target_; }
-  // The locked file's bytes; nullopt and *problem as ReadInputFile.
-  std::optional<std::string> read(std::uint64_t maxBytes, std::string* problem) const;
+  // The locked file's bytes, problems as ReadInputFile's; they name the target.
+  runlayer::Result<std::string> read(std::uint64_t maxBytes) const;
   // As ReplaceFile, for the locked file.
-  bool replace(std::string_view bytes, std::string* problem);
+  runlayer::Result<void> replace(std::string_view bytes);
 
  private:
   LockedFile(int fd, std::string target) : fd_(fd), target_(std::move(target)) {}

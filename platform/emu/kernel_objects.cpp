@@ -105,15 +105,42 @@ bool KernelObjects::destroyIcon(Hicon icon) {
   return icons_.erase(reinterpret_cast<std::uintptr_t>(icon)) != 0;
 }
 
-Haccel KernelObjects::addAcceleratorTable(std::vector<AcceleratorEntry> table) {
-  accelTables_.push_back(std::move(table));
-  return reinterpret_cast<Haccel>(accelTables_.size());
+Haccel KernelObjects::addAcceleratorTable(const void* source, std::vector<AcceleratorEntry> table) {
+  if (const std::uint32_t loaded = accelTables_.handleWhere(
+          [&](const AcceleratorTable& t) { return source != nullptr && t.source == source; })) {
+    return reinterpret_cast<Haccel>(std::uintptr_t{loaded});
+  }
+  std::uint32_t handle = 0;
+  AcceleratorTable* slot = accelTables_.add(&handle);
+  if (!slot) return nullptr;
+  slot->source = source;
+  slot->entries = std::move(table);
+  return reinterpret_cast<Haccel>(std::uintptr_t{handle});
 }
 
 const std::vector<AcceleratorEntry>* KernelObjects::acceleratorTable(Haccel table) const {
-  const auto index = reinterpret_cast<std::uintptr_t>(table);
-  if (index == 0 || index > accelTables_.size()) return nullptr;
-  return &accelTables_[index - 1];
+  const AcceleratorTable* t = accelTables_.find(reinterpret_cast<std::uintptr_t>(table));
+  return t ? &t->entries : nullptr;
+}
+
+bool KernelObjects::removeAcceleratorTable(Haccel table) {
+  return accelTables_.remove(reinterpret_cast<std::uintptr_t>(table));
+}
+
+Hglobal KernelObjects::loadResource(std::span<const std::uint8_t> data) {
+  std::uint32_t handle =
+      resources_.handleWhere([&](const std::uint8_t* d) { return d == data.data(); });
+  if (handle == 0) {
+    const std::uint8_t** slot = resources_.add(&handle);
+    if (!slot) return nullptr;
+    *slot = data.data();
+  }
+  return reinterpret_cast<Hglobal>(std::uintptr_t{handle});
+}
+
+const std::uint8_t* KernelObjects::resourceData(Hglobal handle) const {
+  const std::uint8_t* const* data = resources_.find(reinterpret_cast<std::uintptr_t>(handle));
+  return data ? *data : nullptr;
 }
 
 Hkey KernelObjects::openKey(std::u16string_view path) {

@@ -1,11 +1,13 @@
 // The handset's kernel objects: the core library's load count, the low-level keyboard hooks,
-// events, icons, accelerator tables and open registry keys. Each kind has its own handles, 32-bit
-// values (handle_serial.h); a handle that was never given out, or was closed, is refused.
+// events, icons, accelerator tables, loaded resources and open registry keys. Each kind has its
+// own handles, 32-bit values (handle_serial.h); a handle that was never given out, or was closed,
+// or is another kind's, is refused.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +46,19 @@ class KernelObjects {
   bool destroyIcon(harness::Hicon icon);
 
   // ---- Accelerator tables (they live as long as the device) ----
-  harness::Haccel addAcceleratorTable(std::vector<AcceleratorEntry> table);
+  // source: what the table was read from (its resource's bytes); loading the same source again
+  // gives the same handle, as the handset does. Null when the table is full.
+  harness::Haccel addAcceleratorTable(const void* source, std::vector<AcceleratorEntry> table);
   const std::vector<AcceleratorEntry>* acceleratorTable(harness::Haccel table) const;
+  // Forgets a table: its handle is refused from then on.
+  bool removeAcceleratorTable(harness::Haccel table);
+
+  // ---- Loaded resources (they live as long as the device) ----
+  // The handle of a resource's bytes, the same for every load of them; null when the table is
+  // full.
+  harness::Hglobal loadResource(std::span<const std::uint8_t> data);
+  // The first of the bytes a handle names; null for anything else.
+  const std::uint8_t* resourceData(harness::Hglobal handle) const;
 
   // ---- Open registry keys ----
   // A closed key's slot, with its path's storage, serves the next key opened, so that opening
@@ -91,7 +104,15 @@ class KernelObjects {
   HandleSerial eventHandles_{0x100, 1, kLastHandle};
   std::map<std::uintptr_t, bool> icons_;
   HandleSerial iconHandles_{0x100, 1, kLastHandle};
-  std::vector<std::vector<AcceleratorEntry>> accelTables_;  // handle = index + 1
+  struct AcceleratorTable {
+    const void* source = nullptr;
+    std::vector<AcceleratorEntry> entries;
+  };
+  // Kinds of the handle tables here, apart from each other; 31 bits, below the root keys.
+  static constexpr int kTableKindBits = 2;
+  static constexpr int kTableHandleBits = 31;
+  HandleTable<AcceleratorTable> accelTables_{1, kTableKindBits, kTableHandleBits};
+  HandleTable<const std::uint8_t*> resources_{2, kTableKindBits, kTableHandleBits};
   NamedHandles openKeys_{8, 128};
   HandleSerial keyHandles_{0x1000, 1, kLastHandle};
 };

@@ -47,11 +47,9 @@ bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error)
   const std::string encodeProblem = encoded ? "" : image.message;
   png_image_free(&image);
   if (!encoded) return Fail(error, "cannot write \"" + path + "\": " + encodeProblem);
-  std::string problem;
-  if (!ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), size),
-                   &problem)) {
-    return Fail(error, "cannot write \"" + path + "\": " + problem);
-  }
+  const runlayer::Result<void> written =
+      ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), size));
+  if (!written) return Fail(error, "cannot write \"" + path + "\": " + written.problem().what);
   return true;
 }
 

@@ -24,7 +24,6 @@ using runlayer::kRegDword;
 using runlayer::kRegRoots;
 using runlayer::kRegString;
 using runlayer::ParseRegText;
-using runlayer::RegFileError;
 using runlayer::RegRoot;
 using runlayer::RegSection;
 using runlayer::RegValueLine;
@@ -337,21 +336,16 @@ bool Registry::set(std::u16string_view path, std::u16string_view name, const Reg
 }
 
 std::optional<Problem> Registry::mergeFile(const std::string& file) {
-  std::string problem;
-  const std::optional<std::string> bytes = ReadInputFile(file, kMaxInputBytes, &problem);
-  if (!bytes) return Problem{file, 0, problem};
+  const runlayer::Result<std::string> bytes = ReadInputFile(file, kMaxInputBytes);
+  if (!bytes) return bytes.problem();
   return mergeText(*bytes, file);
 }
 
 std::optional<Problem> Registry::mergeText(const std::string& bytes, const std::string& file) {
   // Parse everything first: a bad line anywhere merges nothing.
-  std::vector<RegSection> sections;
-  try {
-    sections = ParseRegText(bytes, file);
-  } catch (const RegFileError& e) {
-    return e.problem();
-  }
-  for (const RegSection& section : sections) {
+  const runlayer::Result<std::vector<RegSection>> sections = ParseRegText(bytes, file);
+  if (!sections) return sections.problem();
+  for (const RegSection& section : *sections) {
     if (section.remove) {
       if (Key* parent = const_cast<Key*>(findParts(section.key, section.key.size() - 1))) {
         parent->subkeys.erase(FoldRegName(section.key.back()));
@@ -434,19 +428,17 @@ std::vector<RegistryKeyListing> Registry::listing() const {
 }
 
 bool Registry::attachFile(const std::string& file, std::string* problem) {
-  std::string why;
-  std::unique_ptr<LockedFile> locked = LockedFile::Lock(file, 0, &why);
+  runlayer::Result<std::unique_ptr<LockedFile>> locked = LockedFile::Lock(file, 0);
   if (!locked) {
-    *problem = "registry file " + file + ": " + why;
+    *problem = "registry file " + locked.problem().message();
     return false;
   }
-  return attachFile(std::move(locked), problem);
+  return attachFile(std::move(*locked), problem);
 }
 
 bool Registry::attachFile(std::unique_ptr<LockedFile> file, std::string* problem) {
-  std::string why;
-  if (!file->replace(toRegText(), &why)) {
-    *problem = "registry file " + why;
+  if (const runlayer::Result<void> written = file->replace(toRegText()); !written) {
+    *problem = "registry file " + written.problem().what;
     return false;
   }
   file_ = std::move(file);
@@ -456,11 +448,10 @@ bool Registry::attachFile(std::unique_ptr<LockedFile> file, std::string* problem
 
 void Registry::persist() {
   if (!file_) return;
-  std::string problem;
-  if (file_->replace(toRegText(), &problem)) {
+  if (const runlayer::Result<void> written = file_->replace(toRegText())) {
     fileProblem_.clear();
   } else if (fileProblem_.empty()) {
-    fileProblem_ = "registry file " + problem;
+    fileProblem_ = "registry file " + written.problem().what;
   }
 }
 

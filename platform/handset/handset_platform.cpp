@@ -152,7 +152,7 @@ harness::Hrsrc HandsetPlatform::FindResourceW(harness::Hinstance instance, const
 
 harness::Hglobal HandsetPlatform::LoadResource(harness::Hinstance instance,
                                                harness::Hrsrc resource) {
-  return sys::LoadResource(instance, resource);
+  return reinterpret_cast<harness::Hglobal>(sys::LoadResource(instance, resource));
 }
 
 std::uint32_t HandsetPlatform::SizeofResource(harness::Hinstance instance,

@@ -133,8 +133,7 @@ std::vector<bool> FoundInLog(std::string_view log, const std::vector<std::string
 
 // Why the expectation does not hold; empty when it does. logFound: for an expect log line,
 // whether its text is in the log.
-std::string Problem(const Expectation& e, const FinishedRun& run, std::string& where,
-                    bool logFound) {
+std::string Unmet(const Expectation& e, const FinishedRun& run, std::string& where, bool logFound) {
   const RunRecord& r = run.record;
   const std::optional<RecordedKeys>& d = r.keys;
   switch (e.kind) {
@@ -217,7 +216,7 @@ std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
   for (const Expectation& e : script.expectations) {
     std::string where = std::to_string(e.line);
     const bool logFound = e.kind == ExpectKind::Log && found[nextLog++];
-    std::string problem = Problem(e, run, where, logFound);
+    std::string problem = Unmet(e, run, where, logFound);
     // Names, values and texts come from the script and the program: printable on one line.
     if (!problem.empty()) {
       problem = script.file + ":" + where + ": " + QuoteForMessage(problem, kLongMessage);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <type_traits>
 
 #include "harness/wide_text.h"
 #include "platform/runlayer/quote.h"
-#include "platform/runlayer/usage_error.h"
 
 namespace runlayer {
 
@@ -44,30 +44,29 @@ struct LineParser {
   const std::string& file;
   int line;
 
-  [[noreturn]] void fail(const std::string& problem) const {
-    throw UsageError(file + ":" + std::to_string(line) + ": " + problem);
-  }
+  Problem fail(std::string problem) const { return Problem{file, line, std::move(problem)}; }
 
-  std::uint64_t number(std::string_view word, std::uint64_t max, const char* what) const {
+  Result<std::uint64_t> number(std::string_view word, std::uint64_t max, const char* what) const {
     std::optional<std::uint64_t> value = ParseNumber(word, 0, max);
     if (!value) {
-      fail("bad " + std::string(what) + " '" + QuoteForMessage(word) + "' (0.." +
-           std::to_string(max) + ")");
+      return fail("bad " + std::string(what) + " '" + QuoteForMessage(word) + "' (0.." +
+                  std::to_string(max) + ")");
     }
     return *value;
   }
 
-  std::uint32_t vk(const std::vector<std::string_view>& words, const std::string& action) const {
-    if (words.size() < 2) fail(action + " needs a key");
+  Result<std::uint32_t> vk(const std::vector<std::string_view>& words,
+                           const std::string& action) const {
+    if (words.size() < 2) return fail(action + " needs a key");
     std::optional<std::uint32_t> value = ParseVirtualKey(words[1]);
-    if (!value) fail("unknown key '" + QuoteForMessage(words[1]) + "'");
+    if (!value) return fail("unknown key '" + QuoteForMessage(words[1]) + "'");
     return *value;
   }
 
   // Parses "name=value" options after the key; allowed maps each name to its maximum.
-  void options(const std::vector<std::string_view>& words, const std::string& action,
-               std::initializer_list<std::pair<const char*, std::uint64_t>> allowed,
-               const std::function<void(const std::string&, std::uint64_t)>& store) const {
+  Result<void> options(const std::vector<std::string_view>& words, const std::string& action,
+                       std::initializer_list<std::pair<const char*, std::uint64_t>> allowed,
+                       const std::function<void(const std::string&, std::uint64_t)>& store) const {
     unsigned seen = 0;  // a bit per allowed option
     for (std::size_t i = 2; i < words.size(); ++i) {
       const std::size_t eq = words[i].find('=');
@@ -77,19 +76,23 @@ struct LineParser {
       for (const auto& [optionName, max] : allowed) {
         if (eq != std::string_view::npos && name == optionName) {
           known = true;
-          if (seen & bit) fail(name + "= given twice");
+          if (seen & bit) return fail(name + "= given twice");
           seen |= bit;
-          store(name, number(words[i].substr(eq + 1), max, optionName));
+          const Result<std::uint64_t> value = number(words[i].substr(eq + 1), max, optionName);
+          if (!value) return value.problem();
+          store(name, *value);
         }
         bit <<= 1;
       }
-      if (!known) fail("unexpected '" + QuoteForMessage(words[i]) + "' after " + action);
+      if (!known) return fail("unexpected '" + QuoteForMessage(words[i]) + "' after " + action);
     }
+    return {};
   }
 
-  void count(const std::vector<std::string_view>& words, std::size_t n,
-             const std::string& usage) const {
-    if (words.size() != n) fail("expected '" + usage + "'");
+  Result<void> count(const std::vector<std::string_view>& words, std::size_t n,
+                     const std::string& usage) const {
+    if (words.size() != n) return fail("expected '" + usage + "'");
+    return {};
   }
 };
 
@@ -163,8 +166,8 @@ namespace {
 
 // Words of an expect line; a word in double quotes may hold blanks ("Vol Up"). quoted, when
 // given, tells for each word whether it was in quotes.
-std::vector<std::string> QuotedWords(std::string_view text, const LineParser& p,
-                                     std::vector<bool>* quoted = nullptr) {
+Result<std::vector<std::string>> QuotedWords(std::string_view text, const LineParser& p,
+                                             std::vector<bool>* quoted = nullptr) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -175,7 +178,7 @@ std::vector<std::string> QuotedWords(std::string_view text, const LineParser& p,
     if (quoted) quoted->push_back(text[i] == '"');
     if (text[i] == '"') {
       const std::size_t end = text.find('"', i + 1);
-      if (end == std::string_view::npos) p.fail("a quote is not closed");
+      if (end == std::string_view::npos) return p.fail("a quote is not closed");
       words.emplace_back(text.substr(i + 1, end - i - 1));
       i = end + 1;
       continue;
@@ -189,10 +192,10 @@ std::vector<std::string> QuotedWords(std::string_view text, const LineParser& p,
 
 // KEY NAME VALUE of expect flag and of an expected write: VALUE is a DWORD when it is a number,
 // a string when it is in quotes ("1" is the string, not the number).
-ExpectedValue ParseExpectedValue(const std::vector<std::string>& words,
-                                 const std::vector<bool>& quoted, std::size_t first,
-                                 const LineParser& p, const std::string& usage) {
-  if (words.size() != first + 3) p.fail("expected '" + usage + "'");
+Result<ExpectedValue> ParseExpectedValue(const std::vector<std::string>& words,
+                                         const std::vector<bool>& quoted, std::size_t first,
+                                         const LineParser& p, const std::string& usage) {
+  if (words.size() != first + 3) return p.fail("expected '" + usage + "'");
   ExpectedValue v;
   v.line = p.line;
   std::u16string key = harness::Utf8ToUtf16(words[first]);
@@ -209,71 +212,155 @@ ExpectedValue ParseExpectedValue(const std::vector<std::string>& words,
   } else if (std::optional<std::uint64_t> n = ParseNumber(value, 0, UINT32_MAX)) {
     v.dword = static_cast<std::uint32_t>(*n);
   } else {
-    p.fail("bad value '" + QuoteForMessage(value) + "' (a number 0.." + std::to_string(UINT32_MAX) +
-           " or a \"quoted\" string)");
+    return p.fail("bad value '" + QuoteForMessage(value) + "' (a number 0.." +
+                  std::to_string(UINT32_MAX) + " or a \"quoted\" string)");
   }
   return v;
 }
 
 // One expect line; rest is the line after the word "expect".
-Expectation ParseExpectation(std::string_view rest, const LineParser& p) {
+Result<Expectation> ParseExpectation(std::string_view rest, const LineParser& p) {
   Expectation e;
   e.line = p.line;
   std::vector<bool> quoted;
-  const std::vector<std::string> words = QuotedWords(rest, p, &quoted);
-  if (words.empty()) p.fail("expect needs what to expect (see --help)");
+  const Result<std::vector<std::string>> quotedWords = QuotedWords(rest, p, &quoted);
+  if (!quotedWords) return quotedWords.problem();
+  const std::vector<std::string>& words = *quotedWords;
+  if (words.empty()) return p.fail("expect needs what to expect (see --help)");
   const std::string what = Lower(words[0]);
-  const auto noMore = [&](const char* usage) {
-    if (words.size() != 1) p.fail(std::string("expected '") + usage + "'");
+  const auto noMore = [&](const char* usage) -> Result<void> {
+    if (words.size() != 1) return p.fail(std::string("expected '") + usage + "'");
+    return {};
   };
   // The text of log and message-box expectations: the rest of the line as written.
-  const auto restText = [&]() {
+  const auto restText = [&]() -> Result<std::string> {
     std::string_view text = rest;
     const std::size_t start = text.find_first_not_of(" \t");
     text.remove_prefix(start);
     text.remove_prefix(std::min(text.size(), words[0].size()));
     const std::size_t from = text.find_first_not_of(" \t");
     const std::size_t to = text.find_last_not_of(" \t");
-    if (from == std::string_view::npos) p.fail("expect " + what + " needs a text");
+    if (from == std::string_view::npos) return p.fail("expect " + what + " needs a text");
     return std::string(text.substr(from, to - from + 1));
   };
+  Result<void> done;
   if (what == "exit") {
-    if (words.size() != 2) p.fail("expected 'expect exit N'");
+    if (words.size() != 2) return p.fail("expected 'expect exit N'");
     e.kind = ExpectKind::Exit;
-    e.exitCode = static_cast<int>(p.number(words[1], 255, "exit status"));
+    const Result<std::uint64_t> code = p.number(words[1], 255, "exit status");
+    if (!code) return code.problem();
+    e.exitCode = static_cast<int>(*code);
   } else if (what == "stopped") {
-    noMore("expect stopped");
+    done = noMore("expect stopped");
     e.kind = ExpectKind::Stopped;
   } else if (what == "passed") {
-    noMore("expect passed");
+    done = noMore("expect passed");
     e.kind = ExpectKind::Passed;
   } else if (what == "not-passed") {
-    noMore("expect not-passed");
+    done = noMore("expect not-passed");
     e.kind = ExpectKind::NotPassed;
   } else if (what == "missing") {
     e.kind = ExpectKind::Missing;
     e.names.assign(words.begin() + 1, words.end());
   } else if (what == "flag") {
     e.kind = ExpectKind::Flag;
-    e.flag = ParseExpectedValue(words, quoted, 1, p, "expect flag KEY NAME VALUE");
+    Result<ExpectedValue> flag =
+        ParseExpectedValue(words, quoted, 1, p, "expect flag KEY NAME VALUE");
+    if (!flag) return flag.problem();
+    e.flag = std::move(*flag);
   } else if (what == "writes") {
-    noMore("expect writes");
+    done = noMore("expect writes");
     e.kind = ExpectKind::Writes;
-  } else if (what == "log") {
-    e.kind = ExpectKind::Log;
-    e.text = restText();
-  } else if (what == "message-box") {
-    e.kind = ExpectKind::MessageBox;
-    e.text = restText();
+  } else if (what == "log" || what == "message-box") {
+    e.kind = what == "log" ? ExpectKind::Log : ExpectKind::MessageBox;
+    Result<std::string> text = restText();
+    if (!text) return text.problem();
+    e.text = std::move(*text);
   } else {
-    p.fail("unknown expectation '" + QuoteForMessage(words[0]) + "'");
+    return p.fail("unknown expectation '" + QuoteForMessage(words[0]) + "'");
   }
+  if (!done) return done.problem();
   return e;
+}
+
+// One action line; action is its first word in lower case.
+Result<ScriptAction> ParseAction(const std::vector<std::string_view>& words,
+                                 const std::string& action, const LineParser& p) {
+  ScriptAction a;
+  a.line = p.line;
+  Result<void> done;
+  // A number word of the line, into its field.
+  const auto number = [&](std::size_t i, std::uint64_t max, const char* what, auto& field) {
+    const Result<std::uint64_t> value = p.number(words[i], max, what);
+    if (!value) return Result<void>(value.problem());
+    field = static_cast<std::remove_reference_t<decltype(field)>>(*value);
+    return Result<void>();
+  };
+  const auto key = [&]() {
+    const Result<std::uint32_t> vk = p.vk(words, action);
+    if (!vk) return Result<void>(vk.problem());
+    a.vk = *vk;
+    return Result<void>();
+  };
+  if (action == "wait") {
+    a.kind = ActionKind::Wait;
+    done = p.count(words, 2, "wait MS");
+    if (done) done = number(1, UINT32_MAX, "milliseconds", a.ms);
+  } else if (action == "down" || action == "up") {
+    a.kind = action == "down" ? ActionKind::Down : ActionKind::Up;
+    done = key();
+    if (done) {
+      done = p.options(words, action, {{"scan", 255}, {"repeat", 65535}},
+                       [&](const std::string& name, std::uint64_t v) {
+                         (name == "scan" ? a.scan : a.repeat) = static_cast<std::uint32_t>(v);
+                       });
+    }
+  } else if (action == "press") {
+    a.kind = ActionKind::Press;
+    a.ms = 50;
+    done = key();
+    if (done) {
+      done = p.options(words, action, {{"scan", 255}, {"hold", UINT32_MAX}},
+                       [&](const std::string& name, std::uint64_t v) {
+                         (name == "scan" ? a.scan : a.ms) = static_cast<std::uint32_t>(v);
+                       });
+    }
+  } else if (action == "tap") {
+    a.kind = ActionKind::Tap;
+    done = p.count(words, 3, "tap X Y");
+    if (done) done = number(1, 65535, "x", a.x);
+    if (done) done = number(2, 65535, "y", a.y);
+  } else if (action == "activate-other" || action == "repaint") {
+    a.kind = action == "repaint" ? ActionKind::Repaint : ActionKind::ActivateOther;
+    done = p.count(words, 1, action);
+  } else if (action == "screenshot") {
+    a.kind = ActionKind::Screenshot;
+    done = p.count(words, 2, "screenshot FILE.png");
+    if (!done) return done.problem();
+    a.path = std::string(words[1]);
+    // Control bytes are refused with the line above.
+    if (a.path.size() > kMaxFileNameBytes) {
+      return p.fail("bad screenshot file name '" + QuoteForMessage(a.path) + "'");
+    }
+  } else if (action == "answer") {
+    done = p.count(words, 2, "answer ok|cancel");
+    if (!done) return done.problem();
+    const std::string answer = Lower(words[1]);
+    if (answer != "ok" && answer != "cancel") {
+      return p.fail("bad answer '" + QuoteForMessage(words[1]) + "' (ok or cancel)");
+    }
+    a.kind = ActionKind::Answer;
+    a.answer = answer == "ok" ? 1 : 2;
+  } else {
+    return p.fail("unknown action '" + QuoteForMessage(words[0]) + "'");
+  }
+  if (!done) return done.problem();
+  return a;
 }
 
 }  // namespace
 
-KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
+Result<KeyScript> ParseKeyScript(std::string_view text, const std::string& file) {
   KeyScript script;
   script.file = file;
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -290,15 +377,16 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
     std::string_view line = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const LineParser p{file, lineNo};
     // Every word may reach a results file (JUnit names each expect line by its text), and a
     // NUL would cut it there: a script is UTF-8 text without control characters but tabs.
     if (const std::size_t bad = FirstUnprintableByte(line); bad != std::string_view::npos) {
-      const LineParser p{file, lineNo};
       const auto b = static_cast<unsigned char>(line[bad]);
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      p.fail(std::string(b < 0x20 || b == 0x7F ? "control character " : "invalid UTF-8 byte ") +
-             hex + " (a key script is UTF-8 text; tabs are its only control characters)");
+      return p.fail(
+          std::string(b < 0x20 || b == 0x7F ? "control character " : "invalid UTF-8 byte ") + hex +
+          " (a key script is UTF-8 text; tabs are its only control characters)");
     }
     if (std::size_t hash = line.find('#'); hash != std::string_view::npos) {
       line = line.substr(0, hash);
@@ -306,20 +394,24 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
     Words(line, words);
     if (words.empty()) continue;
 
-    const LineParser p{file, lineNo};
     // The indented lines below "expect writes" are the writes it expects.
     const bool indented = line[0] == ' ' || line[0] == '\t';
     if (indented && writes != nullptr) {
       std::vector<bool> quoted;
-      const std::vector<std::string> written = QuotedWords(line, p, &quoted);
-      writes->push_back(
-          ParseExpectedValue(written, quoted, 0, p, "KEY NAME VALUE (an expected write)"));
+      const Result<std::vector<std::string>> written = QuotedWords(line, p, &quoted);
+      if (!written) return written.problem();
+      Result<ExpectedValue> write =
+          ParseExpectedValue(*written, quoted, 0, p, "KEY NAME VALUE (an expected write)");
+      if (!write) return write.problem();
+      writes->push_back(std::move(*write));
       continue;
     }
     writes = nullptr;
     const std::string action = Lower(words[0]);
     if (action == "expect") {
-      script.expectations.push_back(ParseExpectation(line.substr(line.find(words[0]) + 6), p));
+      Result<Expectation> expectation = ParseExpectation(line.substr(line.find(words[0]) + 6), p);
+      if (!expectation) return expectation.problem();
+      script.expectations.push_back(std::move(*expectation));
       const std::size_t start = line.find(words[0]);
       const std::size_t end = line.find_last_not_of(" \t");
       script.expectations.back().source = std::string(line.substr(start, end + 1 - start));
@@ -330,62 +422,19 @@ KeyScript ParseKeyScript(std::string_view text, const std::string& file) {
     }
     if (action == "start-tick") {
       // A recorded session begins with its clock, so that its replay shows the same ticks.
-      if (!script.actions.empty() || script.startTick)
-        p.fail("start-tick must be the first action");
-      p.count(words, 2, "start-tick N");
-      script.startTick = static_cast<std::uint32_t>(p.number(words[1], UINT32_MAX, "tick"));
+      if (!script.actions.empty() || script.startTick) {
+        return p.fail("start-tick must be the first action");
+      }
+      if (Result<void> n = p.count(words, 2, "start-tick N"); !n) return n.problem();
+      const Result<std::uint64_t> tick = p.number(words[1], UINT32_MAX, "tick");
+      if (!tick) return tick.problem();
+      script.startTick = static_cast<std::uint32_t>(*tick);
       script.startTickLine = lineNo;
       continue;
     }
-    ScriptAction a;
-    a.line = lineNo;
-    if (action == "wait") {
-      p.count(words, 2, "wait MS");
-      a.kind = ActionKind::Wait;
-      a.ms = static_cast<std::uint32_t>(p.number(words[1], UINT32_MAX, "milliseconds"));
-    } else if (action == "down" || action == "up") {
-      a.kind = action == "down" ? ActionKind::Down : ActionKind::Up;
-      a.vk = p.vk(words, action);
-      p.options(words, action, {{"scan", 255}, {"repeat", 65535}},
-                [&](const std::string& name, std::uint64_t v) {
-                  (name == "scan" ? a.scan : a.repeat) = static_cast<std::uint32_t>(v);
-                });
-    } else if (action == "press") {
-      a.kind = ActionKind::Press;
-      a.vk = p.vk(words, action);
-      a.ms = 50;
-      p.options(words, action, {{"scan", 255}, {"hold", UINT32_MAX}},
-                [&](const std::string& name, std::uint64_t v) {
-                  (name == "scan" ? a.scan : a.ms) = static_cast<std::uint32_t>(v);
-                });
-    } else if (action == "tap") {
-      p.count(words, 3, "tap X Y");
-      a.kind = ActionKind::Tap;
-      a.x = static_cast<int>(p.number(words[1], 65535, "x"));
-      a.y = static_cast<int>(p.number(words[2], 65535, "y"));
-    } else if (action == "activate-other" || action == "repaint") {
-      p.count(words, 1, action);
-      a.kind = action == "repaint" ? ActionKind::Repaint : ActionKind::ActivateOther;
-    } else if (action == "screenshot") {
-      p.count(words, 2, "screenshot FILE.png");
-      a.kind = ActionKind::Screenshot;
-      a.path = std::string(words[1]);
-      // Control bytes are refused with the line above.
-      if (a.path.size() > kMaxFileNameBytes) {
-        p.fail("bad screenshot file name '" + QuoteForMessage(a.path) + "'");
-      }
-    } else if (action == "answer") {
-      p.count(words, 2, "answer ok|cancel");
-      const std::string answer = Lower(words[1]);
-      if (answer != "ok" && answer != "cancel") {
-        p.fail("bad answer '" + QuoteForMessage(words[1]) + "' (ok or cancel)");
-      }
-      a.kind = ActionKind::Answer;
-      a.answer = answer == "ok" ? 1 : 2;
-    } else {
-      p.fail("unknown action '" + QuoteForMessage(words[0]) + "'");
-    }
-    script.actions.push_back(std::move(a));
+    Result<ScriptAction> a = ParseAction(words, action, p);
+    if (!a) return a.problem();
+    script.actions.push_back(std::move(*a));
   }
   return script;
 }

@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runlayer/result.h"
+
 namespace runlayer {
 
 enum class ActionKind { Wait, Down, Up, Press, Tap, ActivateOther, Repaint, Screenshot, Answer };
@@ -88,8 +90,8 @@ struct KeyScript {
   friend bool operator==(const KeyScript&, const KeyScript&) = default;
 };
 
-// Parses script text; throws UsageError ("FILE:LINE: problem") on the first bad line.
-KeyScript ParseKeyScript(std::string_view text, const std::string& file);
+// Parses script text; a bad line is the Problem ("FILE:LINE: problem") of the first one.
+Result<KeyScript> ParseKeyScript(std::string_view text, const std::string& file);
 
 // The script written back as text that parses to the same script, every action and expect
 // line on its own line number (comments and blank lines are not kept).

@@ -1,9 +1,10 @@
 // A problem on the host side of a run (a malformed input file, a file that cannot be used, a
 // step of the input that cannot be carried out), kept as a value: parsers and host checks return
-// it, the backends carry it to the command line, and only the command line turns it into its
-// message on standard error and an exit status (UsageError is how its option parsing does that).
-// The one exception that crosses the programs' frames is the stop of a run (the emulator's
-// RunStopped), raised from one place.
+// it (as a Result, result.h), the backends carry it to the command line, and only the command
+// line turns it into its message() on standard error and an exit status. Every problem is
+// printed by message(), so they all read the same. No exception carries a host problem; the one
+// exception that crosses the programs' frames is the stop of a run (the emulator's RunStopped),
+// raised from one place.
 #pragma once
 
 #include <string>

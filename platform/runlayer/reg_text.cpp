@@ -48,10 +48,10 @@ bool StartsWithRegedit4(std::string_view text) {
 }
 
 // Bytes to UTF-16: UTF-16LE with its BOM, otherwise 8-bit text (see the header's rules).
-std::u16string DecodeRegText(const std::string& bytes, const std::string& file) {
+Result<std::u16string> DecodeRegText(const std::string& bytes, const std::string& file) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    if (bytes.size() % 2 != 0) throw RegFileError(file, 1, "truncated UTF-16 text");
+    if (bytes.size() % 2 != 0) return Problem{file, 1, "truncated UTF-16 text"};
     std::u16string out;
     out.reserve(bytes.size() / 2 - 1);
     int line = 1;
@@ -61,18 +61,17 @@ std::u16string DecodeRegText(const std::string& bytes, const std::string& file) 
                                            (static_cast<unsigned char>(bytes[i + 1]) << 8));
       // A lone surrogate has no UTF-8 form: the registry could not be written back unchanged.
       const bool low = c >= 0xDC00 && c <= 0xDFFF;
-      if (low != pendingHigh)
-        throw RegFileError(file, line, "invalid UTF-16 text (lone surrogate)");
+      if (low != pendingHigh) return Problem{file, line, "invalid UTF-16 text (lone surrogate)"};
       pendingHigh = c >= 0xD800 && c <= 0xDBFF;
       if (c == u'\n') ++line;
       out += c;
     }
-    if (pendingHigh) throw RegFileError(file, line, "invalid UTF-16 text (lone surrogate)");
+    if (pendingHigh) return Problem{file, line, "invalid UTF-16 text (lone surrogate)"};
     return out;
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF) {
-    throw RegFileError(file, 1, "UTF-16 big-endian text is not supported");
+    return Problem{file, 1, "UTF-16 big-endian text is not supported"};
   }
   std::string_view text(bytes);
   const bool bom = text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF";
@@ -80,7 +79,7 @@ std::u16string DecodeRegText(const std::string& bytes, const std::string& file) 
   if (!bom && StartsWithRegedit4(text)) return DecodeAnsi(text);
   // Text in another encoding would otherwise load with its letters silently replaced.
   if (const int line = FirstBadUtf8Line(text)) {
-    throw RegFileError(file, line, "invalid UTF-8 text (the file must be UTF-8 or UTF-16LE)");
+    return Problem{file, line, "invalid UTF-8 text (the file must be UTF-8 or UTF-16LE)"};
   }
   return harness::Utf8ToUtf16(text);
 }
@@ -140,9 +139,9 @@ std::optional<std::uint32_t> ParseHex32(std::u16string_view digits) {
 
 // The comma-separated bytes after "hex...:", following '\' continuations onto the next lines;
 // `index` ends on the value's last line.
-std::vector<std::uint8_t> ParseHexBytes(std::u16string_view rest,
-                                        const std::vector<std::u16string_view>& lines,
-                                        std::size_t& index, const std::string& file) {
+Result<std::vector<std::uint8_t>> ParseHexBytes(std::u16string_view rest,
+                                                const std::vector<std::u16string_view>& lines,
+                                                std::size_t& index, const std::string& file) {
   std::vector<std::uint8_t> bytes;
   std::u16string_view s = Trim(rest);
   while (true) {
@@ -157,27 +156,24 @@ std::vector<std::uint8_t> ParseHexBytes(std::u16string_view rest,
       const std::u16string_view item = Trim(s.substr(start, comma - start));
       const std::optional<std::uint32_t> byte =
           item.size() <= 2 ? ParseHex32(item) : std::optional<std::uint32_t>();
-      if (!byte) throw RegFileError(file, lineNo, "bad hex byte " + Quoted(item));
+      if (!byte) return Problem{file, lineNo, "bad hex byte " + Quoted(item)};
       bytes.push_back(static_cast<std::uint8_t>(*byte));
       if (last) break;
       start = comma + 1;
       // A comma may end a line only before a continuation.
-      if (start == s.size() && !continued) {
-        throw RegFileError(file, lineNo, "hex data ends in a comma");
-      }
+      if (start == s.size() && !continued) return Problem{file, lineNo, "hex data ends in a comma"};
     }
     if (!continued) return bytes;
-    if (++index >= lines.size()) {
-      throw RegFileError(file, lineNo, "continuation at the end of the file");
-    }
+    if (++index >= lines.size())
+      return Problem{file, lineNo, "continuation at the end of the file"};
     s = Trim(lines[index]);
   }
 }
 
 // Splits "ROOT\A\B" into the root's long name and the key names; empty parts (a doubled or
 // trailing separator) are skipped. Enforces the platform's limits.
-std::vector<std::u16string> ParseKeyPath(std::u16string_view path, const std::string& file,
-                                         int lineNo) {
+Result<std::vector<std::u16string>> ParseKeyPath(std::u16string_view path, const std::string& file,
+                                                 int lineNo) {
   std::vector<std::u16string> parts;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -187,24 +183,24 @@ std::vector<std::u16string> ParseKeyPath(std::u16string_view path, const std::st
       const std::u16string_view part = path.substr(start, end - start);
       if (parts.empty()) {
         const std::u16string_view root = CanonicalRootName(part);
-        if (root.empty()) throw RegFileError(file, lineNo, "unknown root key in " + Quoted(path));
+        if (root.empty()) return Problem{file, lineNo, "unknown root key in " + Quoted(path)};
         parts.emplace_back(root);
       } else {
         if (part.size() > kMaxKeyNameLength) {
-          throw RegFileError(file, lineNo,
-                             "key name longer than " + std::to_string(kMaxKeyNameLength) +
-                                 " characters: " + Quoted(part));
+          return Problem{file, lineNo,
+                         "key name longer than " + std::to_string(kMaxKeyNameLength) +
+                             " characters: " + Quoted(part)};
         }
         if (parts.size() > kMaxKeyDepth) {
-          throw RegFileError(file, lineNo,
-                             "key path deeper than " + std::to_string(kMaxKeyDepth) + " levels");
+          return Problem{file, lineNo,
+                         "key path deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
         }
         parts.emplace_back(part);
       }
     }
     start = end + 1;
   }
-  if (parts.empty()) throw RegFileError(file, lineNo, "unknown root key in " + Quoted(path));
+  if (parts.empty()) return Problem{file, lineNo, "unknown root key in " + Quoted(path)};
   return parts;
 }
 
@@ -223,25 +219,24 @@ void WidenAnsiStringData(RegistryData& data) {
 }
 
 // The value after '=': a quoted string, dword:, hex: or hex(T):.
-RegistryData ParseValueData(std::u16string_view line, const std::vector<std::u16string_view>& lines,
-                            std::size_t& index, bool regedit4, const std::string& file) {
+Result<RegistryData> ParseValueData(std::u16string_view line,
+                                    const std::vector<std::u16string_view>& lines,
+                                    std::size_t& index, bool regedit4, const std::string& file) {
   const int lineNo = static_cast<int>(index) + 1;
   if (!line.empty() && line.front() == u'"') {
     std::u16string text;
     const std::string problem = ReadQuoted(line, text);
-    if (!problem.empty()) throw RegFileError(file, lineNo, problem);
-    if (!Trim(line).empty()) throw RegFileError(file, lineNo, "unexpected text after the value");
+    if (!problem.empty()) return Problem{file, lineNo, problem};
+    if (!Trim(line).empty()) return Problem{file, lineNo, "unexpected text after the value"};
     return StringData(text);
   }
   const std::size_t colon = line.find(u':');
-  if (colon == std::u16string_view::npos) {
-    throw RegFileError(file, lineNo, "bad value " + Quoted(line));
-  }
+  if (colon == std::u16string_view::npos) return Problem{file, lineNo, "bad value " + Quoted(line)};
   const std::u16string type = FoldRegName(Trim(line.substr(0, colon)));
   const std::u16string_view rest = line.substr(colon + 1);
   if (type == u"dword") {
     std::optional<std::uint32_t> dword = ParseHex32(Trim(rest));
-    if (!dword) throw RegFileError(file, lineNo, "bad dword value " + Quoted(rest));
+    if (!dword) return Problem{file, lineNo, "bad dword value " + Quoted(rest)};
     RegistryData data{kRegDword, {}};
     for (int shift = 0; shift < 32; shift += 8) {
       data.bytes.push_back(static_cast<std::uint8_t>(*dword >> shift));
@@ -254,12 +249,12 @@ RegistryData ParseValueData(std::u16string_view line, const std::vector<std::u16
     if (type.size() > 5 && type.compare(0, 4, u"hex(") == 0 && type.back() == u')') {
       number = ParseHex32(std::u16string_view(type).substr(4, type.size() - 5));
     }
-    if (!number) {
-      throw RegFileError(file, lineNo, "unsupported value type " + Quoted(type));
-    }
+    if (!number) return Problem{file, lineNo, "unsupported value type " + Quoted(type)};
     data.type = *number;
   }
-  data.bytes = ParseHexBytes(rest, lines, index, file);
+  Result<std::vector<std::uint8_t>> bytes = ParseHexBytes(rest, lines, index, file);
+  if (!bytes) return bytes.problem();
+  data.bytes = std::move(*bytes);
   if (regedit4) WidenAnsiStringData(data);
   return data;
 }
@@ -296,10 +291,6 @@ void AppendHex(std::u16string& out, std::uint32_t value, int digits) {
 }
 
 }  // namespace
-
-RegFileError::RegFileError(std::string file, int line, std::string what)
-    : std::runtime_error(Problem{file, line, what}.message()),
-      problem_{std::move(file), line, std::move(what)} {}
 
 std::u16string FoldRegName(std::u16string_view name) {
   std::u16string out(name);
@@ -343,8 +334,10 @@ RegistryData StringData(std::u16string_view text) {
   return data;
 }
 
-std::vector<RegSection> ParseRegText(const std::string& bytes, const std::string& file) {
-  const std::u16string text = DecodeRegText(bytes, file);
+Result<std::vector<RegSection>> ParseRegText(const std::string& bytes, const std::string& file) {
+  const Result<std::u16string> decoded = DecodeRegText(bytes, file);
+  if (!decoded) return decoded.problem();
+  const std::u16string& text = *decoded;
   std::vector<std::u16string_view> lines;
   {
     std::u16string_view rest(text);
@@ -360,9 +353,9 @@ std::vector<RegSection> ParseRegText(const std::string& bytes, const std::string
   }
   const std::u16string_view header = lines.empty() ? std::u16string_view() : Trim(lines[0]);
   if (header != kHeader5 && header != kHeader4) {
-    throw RegFileError(file, 1,
-                       "bad header (expected \"Windows Registry Editor Version 5.00\" or "
-                       "\"REGEDIT4\")");
+    return Problem{file, 1,
+                   "bad header (expected \"Windows Registry Editor Version 5.00\" or "
+                   "\"REGEDIT4\")"};
   }
   const bool regedit4 = header == kHeader4;
 
@@ -373,27 +366,27 @@ std::vector<RegSection> ParseRegText(const std::string& bytes, const std::string
     if (line.empty() || line.front() == u';') continue;
 
     if (line.front() == u'[') {
-      if (line.back() != u']') throw RegFileError(file, lineNo, "unterminated key section");
+      if (line.back() != u']') return Problem{file, lineNo, "unterminated key section"};
       std::u16string_view inner = line.substr(1, line.size() - 2);
       RegSection section;
       section.line = lineNo;
       section.remove = !inner.empty() && inner.front() == u'-';
       if (section.remove) inner.remove_prefix(1);
-      section.key = ParseKeyPath(inner, file, lineNo);
+      Result<std::vector<std::u16string>> key = ParseKeyPath(inner, file, lineNo);
+      if (!key) return key.problem();
+      section.key = std::move(*key);
       if (section.remove && section.key.size() == 1) {
-        throw RegFileError(file, lineNo, "a root key cannot be deleted");
+        return Problem{file, lineNo, "a root key cannot be deleted"};
       }
       sections.push_back(std::move(section));
       continue;
     }
 
     if (line.front() != u'"' && line.front() != u'@') {
-      throw RegFileError(file, lineNo, "unexpected line " + Quoted(line));
+      return Problem{file, lineNo, "unexpected line " + Quoted(line)};
     }
-    if (sections.empty()) throw RegFileError(file, lineNo, "value before any key section");
-    if (sections.back().remove) {
-      throw RegFileError(file, lineNo, "value in a deleted key's section");
-    }
+    if (sections.empty()) return Problem{file, lineNo, "value before any key section"};
+    if (sections.back().remove) return Problem{file, lineNo, "value in a deleted key's section"};
 
     RegValueLine value;
     value.line = lineNo;
@@ -401,22 +394,24 @@ std::vector<RegSection> ParseRegText(const std::string& bytes, const std::string
       line.remove_prefix(1);
     } else {
       const std::string problem = ReadQuoted(line, value.name);
-      if (!problem.empty()) throw RegFileError(file, lineNo, problem + " in the value name");
+      if (!problem.empty()) return Problem{file, lineNo, problem + " in the value name"};
       if (value.name.size() > kMaxValueNameLength) {
-        throw RegFileError(file, lineNo,
-                           "value name longer than " + std::to_string(kMaxValueNameLength) +
-                               " characters: " + Quoted(value.name));
+        return Problem{file, lineNo,
+                       "value name longer than " + std::to_string(kMaxValueNameLength) +
+                           " characters: " + Quoted(value.name)};
       }
     }
     line = Trim(line);
     if (line.empty() || line.front() != u'=') {
-      throw RegFileError(file, lineNo, "expected '=' after the value name");
+      return Problem{file, lineNo, "expected '=' after the value name"};
     }
     line = Trim(line.substr(1));
     if (line == u"-") {
       value.remove = true;
     } else {
-      value.data = ParseValueData(line, lines, index, regedit4, file);
+      Result<RegistryData> data = ParseValueData(line, lines, index, regedit4, file);
+      if (!data) return data.problem();
+      value.data = std::move(*data);
     }
     sections.back().values.push_back(std::move(value));
   }

@@ -20,12 +20,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
-
 #include <string>
 #include <string_view>
 #include <vector>
-#include "platform/runlayer/problem.h"
+
+#include "platform/runlayer/result.h"
 
 namespace runlayer {
 
@@ -47,17 +46,6 @@ struct RegistryData {
   friend bool operator==(const RegistryData&, const RegistryData&) = default;
 };
 
-// A malformed .reg file: names the file, the line and the problem. The parser's own way out of
-// a bad line; what it hands on is the Problem (Registry::mergeText returns it).
-class RegFileError : public std::runtime_error {
- public:
-  RegFileError(std::string file, int line, std::string what);
-  const Problem& problem() const { return problem_; }
-
- private:
-  Problem problem_;
-};
-
 struct RegValueLine {
   int line = 0;
   std::u16string name;  // empty: the default value
@@ -72,8 +60,9 @@ struct RegSection {
   std::vector<RegValueLine> values;
 };
 
-// Reads a whole .reg file; `file` only names it in errors. Throws RegFileError.
-std::vector<RegSection> ParseRegText(const std::string& bytes, const std::string& file);
+// Reads a whole .reg file; `file` only names it in errors. A malformed file is a Problem naming
+// the file, the line and what is wrong.
+Result<std::vector<RegSection>> ParseRegText(const std::string& bytes, const std::string& file);
 
 struct RegRoot {
   std::uint32_t handle;

@@ -273,7 +273,7 @@ harness::Hglobal Win32Platform::LoadResource(harness::Hinstance instance, harnes
                                        [&](const LoadedResource& r) { return r.bytes == bytes; })) {
     loadedResources_.push_back({bytes, size});
   }
-  return loaded;
+  return reinterpret_cast<harness::Hglobal>(loaded);
 }
 
 std::uint32_t Win32Platform::SizeofResource(harness::Hinstance instance, harness::Hrsrc resource) {
@@ -281,7 +281,7 @@ std::uint32_t Win32Platform::SizeofResource(harness::Hinstance instance, harness
 }
 
 const void* Win32Platform::LockResource(harness::Hglobal data) {
-  return ::LockResource(const_cast<void*>(data));
+  return ::LockResource(reinterpret_cast<HGLOBAL>(data));
 }
 
 harness::Haccel Win32Platform::LoadAcceleratorsW(harness::Hinstance instance, const Wchar* name) {

@@ -68,8 +68,8 @@ extern "C" void OnStop(int signal) { g_stop = signal; }
 }
 
 std::string ReadAll(const std::string& path) {
-  std::string problem;
-  return emu::ReadInputFile(path, emu::kMaxInputBytes, &problem).value_or("");
+  runlayer::Result<std::string> bytes = emu::ReadInputFile(path, emu::kMaxInputBytes);
+  return bytes ? std::move(*bytes) : std::string();
 }
 
 // Every *.keys plain file under the arguments (symbolic links inside them are not followed), in
@@ -118,12 +118,12 @@ void WriteFile(const std::string& path, const std::string& text) {
 bool Start(const std::string& file, const std::string& bin, const std::string& handset,
            const std::string& work, std::size_t index, pid_t* group) {
   const std::string base = work + "/" + std::to_string(index);
-  std::string problem;
-  const std::optional<std::string> text = emu::ReadInputFile(file, emu::kMaxInputBytes, &problem);
+  const runlayer::Result<std::string> text = emu::ReadInputFile(file, emu::kMaxInputBytes);
   if (!text) {
-    WriteFile(base + ".err", runlayer::PrintableText(file) + ": " + problem + "\n");
+    WriteFile(base + ".err", runlayer::PrintableText(file) + ": " + text.problem().what + "\n");
     return false;
   }
+  std::string problem;
   const std::optional<scenario::Header> header = scenario::ParseHeader(*text, &problem);
   if (!header) {
     WriteFile(base + ".err", runlayer::PrintableText(file) + ":" + problem.substr(5) + "\n");
@@ -348,11 +348,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   fs::remove_all(work, ec);
   if (!junit.empty()) {
-    std::string problem;
-    if (!emu::ReplaceFile(junit,
-                          scenario::CombinedJunit(outcomes, emu::JunitTimestamp(), emu::HostName()),
-                          &problem)) {
-      Fail("--junit " + runlayer::PrintableText(junit) + ": " + runlayer::PrintableText(problem));
+    const runlayer::Result<void> written = emu::ReplaceFile(
+        junit, scenario::CombinedJunit(outcomes, emu::JunitTimestamp(), emu::HostName()));
+    if (!written) {
+      Fail("--junit " + runlayer::PrintableText(junit) + ": " +
+           runlayer::PrintableText(written.problem().what));
     }
   }
   std::printf("%d passed, %d failed\n", passed, failed);

@@ -116,8 +116,8 @@ std::size_t RunAllocations(const std::string& script, std::size_t* atLastKeyDown
         return inspection;
       }};
   emu::RunPlan plan =
-      emu::ParseRunPlan({"--headless", "--foreign-window", "PLW_APP:Plenwick", "test"}, program);
-  plan.script = emu::ParseKeyScript(script, "steady.keys");
+      *emu::ParseRunPlan({"--headless", "--foreign-window", "PLW_APP:Plenwick", "test"}, program);
+  plan.script = *emu::ParseKeyScript(script, "steady.keys");
   const std::size_t before = g_newCalls;
   const emu::RunOutcome outcome = emu::RunProgram(plan, program, [&](std::string_view line) {
     if (line.find("OnKeyDown") != std::string_view::npos) lastKeyDown = g_newCalls;

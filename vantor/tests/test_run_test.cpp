@@ -265,7 +265,9 @@ class EntryPlatform : public FakePlatform {
                     test_support::narrow(type));
     return haveTemplate ? handleOf<harness::Hrsrc>(0x7E) : nullptr;
   }
-  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override { return kBytes; }
+  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override {
+    return reinterpret_cast<harness::Hglobal>(const_cast<char*>(kBytes));
+  }
   const void* LockResource(harness::Hglobal data) override { return data; }
   harness::Hwnd CreateDialogIndirectParamW(harness::Hinstance, const void* dialogTemplate,
                                            harness::Hwnd parent, harness::DlgProc proc,

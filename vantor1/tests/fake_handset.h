@@ -176,7 +176,9 @@ class FakeHandset : public harness::NullPlatform {
                ? HandleOf<harness::Hrsrc>(1)
                : nullptr;
   }
-  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override { return &bytes_; }
+  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override {
+    return reinterpret_cast<harness::Hglobal>(&bytes_);
+  }
   const void* LockResource(harness::Hglobal data) override { return data; }
   harness::Hicon LoadIconW(harness::Hinstance, const harness::Wchar* name) override {
     return HandleOf<harness::Hicon>(0x5000 + harness::IntResourceId(name));

@@ -89,8 +89,8 @@ long RunAllocations(const std::string& script) {
         };
         return inspection;
       }};
-  emu::RunPlan plan = emu::ParseRunPlan({"--headless"}, program);
-  plan.script = emu::ParseKeyScript(script, "steady.keys");
+  emu::RunPlan plan = *emu::ParseRunPlan({"--headless"}, program);
+  plan.script = *emu::ParseKeyScript(script, "steady.keys");
   g_allocations = 0;
   g_counting = true;
   const emu::RunOutcome outcome = emu::RunProgram(plan, program);

@@ -65,7 +65,9 @@ class QuietHandset : public harness::NullPlatform {
                                const harness::Wchar*) override {
     return Fake<harness::Hrsrc>(1);
   }
-  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override { return this; }
+  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override {
+    return reinterpret_cast<harness::Hglobal>(this);
+  }
   const void* LockResource(harness::Hglobal data) override { return data; }
   harness::Hwnd CreateDialogIndirectParamW(harness::Hinstance, const void*, harness::Hwnd,
                                            harness::DlgProc p, harness::Lparam param) override {

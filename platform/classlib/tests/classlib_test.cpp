@@ -50,7 +50,9 @@ class ScriptedPlatform : public harness::NullPlatform {
     log.push_back("find " + std::to_string(harness::IntResourceId(name)));
     return HandleOf<harness::Hrsrc>(1);
   }
-  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override { return &bytes_; }
+  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override {
+    return reinterpret_cast<harness::Hglobal>(&bytes_);
+  }
   const void* LockResource(harness::Hglobal data) override { return data; }
   Hwnd CreateDialogIndirectParamW(harness::Hinstance, const void*, Hwnd, harness::DlgProc p,
                                   Lparam param) override {

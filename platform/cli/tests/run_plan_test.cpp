@@ -21,9 +21,9 @@ const Backend kDesktop{"the desktop's window system", true};
 // Files in memory; records what the parser asked the host to check.
 class FakeFiles : public RunFiles {
  public:
-  std::string readInput(const std::string& file) override {
+  Result<std::string> readInput(const std::string& file) override {
     const auto it = files.find(file);
-    if (it == files.end()) throw UsageError(file + ": cannot be read");
+    if (it == files.end()) return Problem{file, 0, "cannot be read"};
     return it->second;
   }
   bool exists(const std::string& file) override { return files.count(file) != 0; }
@@ -41,12 +41,8 @@ class FakeFiles : public RunFiles {
 
 std::string ErrorOf(const std::vector<std::string>& args, const Backend& backend) {
   FakeFiles files;
-  try {
-    ParseRunPlan(args, kVantor, backend, files);
-  } catch (const UsageError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  const Result<RunPlan> plan = ParseRunPlan(args, kVantor, backend, files);
+  return plan ? "(no error)" : plan.problem().message();
 }
 
 TEST(SharedRunPlan, TheDesktopBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
@@ -86,7 +82,7 @@ TEST(SharedRunPlan, InputsAndOutputsGoThroughTheHostsChecks) {
   files.files["k.keys"] = "start-tick 7\nwait 400\nscreenshot a.png\nscreenshot a.png\n";
   files.files["p.reg"] = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Drivers]\r\n\"Dll\"=\"x\"\r\n";
   files.files["r.reg"] = "";
-  const RunPlan plan = ParseRunPlan(
+  const RunPlan plan = *ParseRunPlan(
       {"--keys", "k.keys", "--profile", "p.reg", "--registry", "r.reg", "--log", "run.log", "test"},
       kVantor, kDesktop, files);
   EXPECT_EQ(plan.startTick, 7u);  // the script's start-tick line
@@ -104,15 +100,14 @@ TEST(SharedRunPlan, InputsAndOutputsGoThroughTheHostsChecks) {
 
   // The host's verdict stops the run; so does a bad .reg file, with its line.
   files.problem = "--log run.log: is not a plain file";
-  EXPECT_THROW(ParseRunPlan({"--log", "run.log"}, kVantor, kDesktop, files), UsageError);
+  const Result<RunPlan> refused = ParseRunPlan({"--log", "run.log"}, kVantor, kDesktop, files);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.problem().message(), files.problem);
   files.problem.clear();
   files.files["bad.reg"] = "REGEDIT4\r\n[HKEY_NOWHERE\\x]\r\n";
-  try {
-    ParseRunPlan({"--profile", "bad.reg"}, kVantor, kDesktop, files);
-    ADD_FAILURE() << "bad.reg accepted";
-  } catch (const UsageError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("bad.reg:2:", 0), 0u) << e.what();
-  }
+  const Result<RunPlan> bad = ParseRunPlan({"--profile", "bad.reg"}, kVantor, kDesktop, files);
+  ASSERT_FALSE(bad) << "bad.reg accepted";
+  EXPECT_EQ(bad.problem(), (Problem{"bad.reg", 2, "unknown root key in 'HKEY_NOWHERE\\x'"}));
 }
 
 TEST(SharedReport, KeysWithoutTheirEventsLeaveTheEventFieldsOut) {

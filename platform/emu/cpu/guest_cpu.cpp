@@ -250,7 +250,7 @@ void Cpu::countInstructions(std::uint32_t begin, std::uint32_t end) {
 void Cpu::stop(GuestFault fault) {
   stopped_ = true;
   fault_ = std::move(fault);
-  throw RunStopped{};
+  RaiseStop();
 }
 
 std::uint32_t Cpu::call(std::uint32_t address, std::initializer_list<std::uint32_t> args) {
@@ -322,7 +322,7 @@ std::uint32_t Cpu::call(std::uint32_t address, std::initializer_list<std::uint32
     argSp_ = reg(UC_ARM_REG_SP);
     ++hostCalls_;
     const std::uint32_t result = thunks_[index](*this);
-    if (stopped_) throw RunStopped{};
+    if (stopped_) RaiseStop();
     setReg(UC_ARM_REG_R0, result);
     pc = reg(UC_ARM_REG_LR);
   }

@@ -61,10 +61,9 @@ void Pad4(std::vector<std::uint8_t>& out) {
 
 std::optional<HandsetExecutable> HandsetExecutable::Read(const std::string& path,
                                                          std::string* error) {
-  std::string problem;
-  std::optional<std::string> bytes = ReadInputFile(path, kMaxInputBytes, &problem);
+  const runlayer::Result<std::string> bytes = ReadInputFile(path, kMaxInputBytes);
   if (!bytes) {
-    *error = path + ": " + problem;
+    *error = bytes.problem().message();
     return std::nullopt;
   }
   return Parse(std::vector<std::uint8_t>(bytes->begin(), bytes->end()),

@@ -521,7 +521,8 @@ std::uint32_t FindResourceW_(S& s) {
 
 // The handset's resource handle is the data's address in the image.
 std::uint32_t LoadResource_(S& s) {
-  const Hglobal data = s.os.LoadResource(s.instance(s.a(0)), S::plain<Hrsrc>(s.a(1)));
+  const Hglobal loaded = s.os.LoadResource(s.instance(s.a(0)), S::plain<Hrsrc>(s.a(1)));
+  const void* data = loaded ? s.os.LockResource(loaded) : nullptr;
   if (!data) return 0;
   for (const ResourcePlacement& r : s.resources) {
     if (r.hostData == data) return r.guestAddress;

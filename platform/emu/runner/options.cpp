@@ -15,11 +15,8 @@ constexpr cli::Backend kEmulator{"the emulated handset", false};
 
 class EmulatorFiles : public cli::RunFiles {
  public:
-  std::string readInput(const std::string& file) override {
-    std::string problem;
-    std::optional<std::string> bytes = ReadInputFile(file, kMaxInputBytes, &problem);
-    if (!bytes) throw UsageError(file + ": " + problem);
-    return std::move(*bytes);
+  runlayer::Result<std::string> readInput(const std::string& file) override {
+    return ReadInputFile(file, kMaxInputBytes);
   }
   bool exists(const std::string& file) override {
     std::error_code ec;
@@ -30,14 +27,16 @@ class EmulatorFiles : public cli::RunFiles {
     return CheckRunFiles(outputs, inputs);
   }
   // .reg bytes checked by a trial merge into the registry the run would use.
-  void checkRegText(const std::string& bytes, const std::string& file) override {
+  runlayer::Result<void> checkRegText(const std::string& bytes, const std::string& file) override {
     Registry scratch;
-    if (const std::optional<Problem> problem = scratch.mergeText(bytes, file)) {
-      throw UsageError(problem->message());  // the command line's way out
-    }
+    if (std::optional<Problem> problem = scratch.mergeText(bytes, file)) return std::move(*problem);
+    return {};
   }
-  void readKeymap(const std::string& text, const std::string& file) override {
-    keymap = ParseKeymap(text, file);
+  runlayer::Result<void> readKeymap(const std::string& text, const std::string& file) override {
+    runlayer::Result<Keymap> read = ParseKeymap(text, file);
+    if (!read) return read.problem();
+    keymap = std::move(*read);
+    return {};
   }
 
   std::optional<Keymap> keymap;
@@ -49,11 +48,14 @@ std::string UsageText(const ProgramSpec& program) {
   return cli::UsageText({program.name, program.readsCommandLine}, kEmulator);
 }
 
-RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& program) {
+runlayer::Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
+                                       const ProgramSpec& program) {
   EmulatorFiles files;
-  RunPlan plan;
-  static_cast<cli::RunPlan&>(plan) =
+  runlayer::Result<cli::RunPlan> parsed =
       cli::ParseRunPlan(args, {program.name, program.readsCommandLine}, kEmulator, files);
+  if (!parsed) return parsed.problem();
+  RunPlan plan;
+  static_cast<cli::RunPlan&>(plan) = std::move(*parsed);
   plan.keymap = std::move(files.keymap);
   return plan;
 }

@@ -22,9 +22,8 @@ namespace emu {
 
 namespace {
 
-void WriteFile(const std::string& file, const std::string& bytes) {
-  std::string problem;
-  if (!ReplaceFile(file, bytes, &problem)) throw std::runtime_error(file + ": " + problem);
+runlayer::Result<void> WriteFile(const std::string& file, const std::string& bytes) {
+  return ReplaceFile(file, bytes);
 }
 
 }  // namespace
@@ -62,13 +61,15 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   // One run at a time per registry file; what the other run left is read afresh.
   std::unique_ptr<LockedFile> registryFile;
   const auto lockRegistry = [&] {
-    std::string problem;
-    registryFile = LockedFile::Lock(plan.registryFile, plan.registryWaitMs, &problem);
-    if (!registryFile && problem == "in use") {
+    runlayer::Result<std::unique_ptr<LockedFile>> locked =
+        LockedFile::Lock(plan.registryFile, plan.registryWaitMs);
+    if (locked) {
+      registryFile = std::move(*locked);
+    } else if (locked.problem().what == "in use") {
       outcome.error = std::string(program.name) + ": registry file in use: " + plan.registryFile +
                       " (another run kept it for " + std::to_string(plan.registryWaitMs) + " ms)";
-    } else if (!registryFile) {
-      outcome.error = "registry file " + problem;
+    } else {
+      outcome.error = "registry file " + locked.problem().what;
     }
     return registryFile != nullptr;
   };
@@ -101,7 +102,7 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   // A device that cannot hold the program is refused before any file is touched.
   for (const HostFault& fault : device.faults()) {
     if (fault.fatal) {
-      outcome.error = std::string(program.name) + ": " + fault.message;
+      outcome.error = std::string(program.name) + ": " + fault.message();
       return outcome;
     }
   }
@@ -112,12 +113,13 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   std::optional<std::string> registryText = plan.registryText;
   if (!plan.registryFile.empty()) {
     if (!registryFile && !lockRegistry()) return outcome;
-    std::string problem;
-    registryText = registryFile->read(kMaxInputBytes, &problem);
-    if (!registryText) {
-      outcome.error = plan.registryFile + ": " + problem;
+    runlayer::Result<std::string> stored = registryFile->read(kMaxInputBytes);
+    if (!stored) {
+      // Named as the command line gave it, not by the link's target.
+      outcome.error = runlayer::Problem{plan.registryFile, 0, stored.problem().what}.message();
       return outcome;
     }
+    registryText = std::move(*stored);
   }
   // An empty file (made by a lock, or by hand) is an empty registry.
   std::optional<runlayer::Problem> problem;
@@ -150,11 +152,12 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   outcome.result = device.run([&] { return program.entry(instance, plan.commandLine); });
   // The front end's failed step first: it is what ended the run.
   if (!frontEnd->error().empty()) {
-    outcome.result.faults.insert(outcome.result.faults.begin(), {frontEnd->error(), true});
+    outcome.result.faults.insert(outcome.result.faults.begin(),
+                                 {runlayer::Problem{{}, 0, frontEnd->error()}, true});
   }
   for (const HostFault& fault : outcome.result.faults) {
     if (fault.fatal) {
-      outcome.error = fault.message;
+      outcome.error = fault.message();
       break;
     }
   }
@@ -181,27 +184,40 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
   return outcome;
 }
 
-void WriteOutputs(const RunPlan& plan, const RunOutcome& outcome) {
-  if (!plan.logFile.empty()) WriteFile(plan.logFile, outcome.log);
+runlayer::Result<void> WriteOutputs(const RunPlan& plan, const RunOutcome& outcome) {
+  if (!plan.logFile.empty()) {
+    if (runlayer::Result<void> written = WriteFile(plan.logFile, outcome.log); !written) {
+      return written;
+    }
+  }
   if (!plan.reportFile.empty()) {
     // Written as it is made: a long run's key events would otherwise be held twice over.
-    std::string problem;
     const runlayer::RunRecord record = ToRunRecord(outcome);
     const auto content = [&](const std::function<void(std::string_view)>& write) {
       runlayer::WriteReportJson(record, write);
     };
-    if (!ReplaceFileWith(plan.reportFile, content, &problem)) {
-      throw std::runtime_error(plan.reportFile + ": " + problem);
+    if (runlayer::Result<void> written = ReplaceFileWith(plan.reportFile, content); !written) {
+      return written;
     }
   }
-  if (!plan.junitFile.empty()) WriteFile(plan.junitFile, JunitXml(plan, outcome));
-  if (!plan.recordFile.empty()) WriteFile(plan.recordFile, outcome.recording);
+  if (!plan.junitFile.empty()) {
+    if (runlayer::Result<void> written = WriteFile(plan.junitFile, JunitXml(plan, outcome));
+        !written) {
+      return written;
+    }
+  }
+  if (!plan.recordFile.empty()) {
+    if (runlayer::Result<void> written = WriteFile(plan.recordFile, outcome.recording); !written) {
+      return written;
+    }
+  }
   if (!plan.screenshotFile.empty()) {
     std::string problem;
     if (!WritePng(plan.screenshotFile, outcome.screen, &problem)) {
-      throw std::runtime_error(plan.screenshotFile + ": " + problem);
+      return runlayer::Problem{plan.screenshotFile, 0, problem};
     }
   }
+  return {};
 }
 
 namespace {
@@ -223,13 +239,12 @@ void KeepStandardStreamsApart() {
 
 int RunAndReport(int argc, char** argv, const ProgramSpec& program) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  RunPlan plan;
-  try {
-    plan = ParseRunPlan(args, program);
-  } catch (const UsageError& e) {
-    std::cerr << e.what() << "\n";
+  runlayer::Result<RunPlan> parsed = ParseRunPlan(args, program);
+  if (!parsed) {
+    std::cerr << parsed.problem().message() << "\n";
     return kExitUsage;
   }
+  const RunPlan& plan = *parsed;
   if (plan.help) {
     std::cout << UsageText(program);
     return 0;
@@ -248,7 +263,7 @@ int RunAndReport(int argc, char** argv, const ProgramSpec& program) {
   RunOutcome outcome = RunProgram(plan, program, sink);
   // The device reports host problems as values; telling them is the command line's job.
   for (const HostFault& fault : outcome.result.faults) {
-    if (!fault.fatal) std::cerr << fault.message << "\n";
+    if (!fault.fatal) std::cerr << fault.message() << "\n";
   }
   if (!outcome.error.empty()) {
     std::cerr << outcome.error << "\n";
@@ -261,10 +276,8 @@ int RunAndReport(int argc, char** argv, const ProgramSpec& program) {
   if (!plan.script.expectations.empty()) {
     outcome.expectationResults = CheckEachExpectation(plan.script, outcome);
   }
-  try {
-    WriteOutputs(plan, outcome);
-  } catch (const std::runtime_error& e) {
-    std::cerr << program.name << ": " << e.what() << "\n";
+  if (const runlayer::Result<void> written = WriteOutputs(plan, outcome); !written) {
+    std::cerr << program.name << ": " << written.problem().message() << "\n";
     return kExitUsage;
   }
   if (plan.summary) std::cout << SummaryText(plan, outcome) << std::flush;

@@ -2,8 +2,8 @@
 // and a key script, writing a debug log, a JSON report and screenshots.
 //
 // The work is split in three steps so that it can be tested in-process:
-//   ParseRunPlan  options, key script and .reg files -> RunPlan (throws UsageError; reads only,
-//                 and checks every output before anything is written)
+//   ParseRunPlan  options, key script and .reg files -> RunPlan or the Problem (reads only, and
+//                 checks every output before anything is written)
 //   RunProgram    RunPlan + ProgramSpec -> RunOutcome (the program runs on an emu::Device)
 //   WriteOutputs  the log file, the report, the JUnit file and the final screenshot
 // RunnerMain strings them together, checks the script's expectations and maps the outcome to the
@@ -29,8 +29,8 @@
 #include "platform/runlayer/diagnostics.h"
 #include "platform/runlayer/expectations.h"
 #include "platform/runlayer/key_script.h"
+#include "platform/runlayer/result.h"
 #include "platform/runlayer/run_report.h"
-#include "platform/runlayer/usage_error.h"
 
 namespace emu {
 
@@ -65,7 +65,6 @@ using runlayer::ExpectKind;
 using runlayer::KeyScript;
 using runlayer::ParseKeyScript;
 using runlayer::ScriptAction;
-using runlayer::UsageError;
 
 // The shared plan, with the window's keymap read (--keymap).
 struct RunPlan : cli::RunPlan {
@@ -73,7 +72,8 @@ struct RunPlan : cli::RunPlan {
 };
 
 // args are the arguments after the executable's name.
-RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& program);
+runlayer::Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
+                                       const ProgramSpec& program);
 std::string UsageText(const ProgramSpec& program);
 
 struct RunOutcome {
@@ -134,8 +134,8 @@ using harness::SameAsciiText;
 runlayer::RunRecord ToRunRecord(const RunOutcome& outcome);
 
 // Writes the log file (when --log was given), the report, the JUnit file and the final
-// screenshot, each replaced atomically. Throws std::runtime_error naming the file that could not
-// be written.
-void WriteOutputs(const RunPlan& plan, const RunOutcome& outcome);
+// screenshot, each replaced atomically. The first that could not be written is the Problem,
+// naming its file.
+runlayer::Result<void> WriteOutputs(const RunPlan& plan, const RunOutcome& outcome);
 
 }  // namespace emu

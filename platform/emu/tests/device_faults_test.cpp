@@ -185,14 +185,19 @@ TEST(HostFaultsTest, ComeBackInTheRunResult) {
        kTruncated,
        "",
        false,
-       {{"program resources cannot be read: resource entry at offset 0: the header size is invalid",
+       {{{{},
+          0,
+          "program resources cannot be read: resource entry at offset 0: the header size is "
+          "invalid"},
          true}}},
       {"missing font: text is not drawn",
        {},
        "/nonexistent/font.ttf",
        true,
-       {{"emu: cannot load font \"/nonexistent/font.ttf\": not a readable font file; text will "
-         "not be drawn",
+       {{{{},
+          0,
+          "emu: cannot load font \"/nonexistent/font.ttf\": not a readable font file; text will "
+          "not be drawn"},
          false}}},
   };
   for (const Case& c : cases) {

@@ -442,6 +442,21 @@ TEST(EmulatorAccelerators, ControlQBecomesACommand) {
   Haccel acc = emu.platform().LoadAcceleratorsW(emu.programInstance(), MakeIntResource(2));
   ASSERT_NE(acc, nullptr);
   EXPECT_EQ(emu.platform().LoadAcceleratorsW(emu.programInstance(), MakeIntResource(3)), nullptr);
+  // Handles a handset executable can hold: 32-bit values, the same for the same resource, and
+  // the table's bytes found through LockResource.
+  EXPECT_EQ(emu.platform().LoadAcceleratorsW(emu.programInstance(), MakeIntResource(2)), acc);
+  const Hrsrc found = emu.platform().FindResourceW(emu.programInstance(), MakeIntResource(2),
+                                                   MakeIntResource(RT_ACCELERATOR));
+  const Hglobal loaded = emu.platform().LoadResource(emu.programInstance(), found);
+  for (const void* h : {static_cast<const void*>(acc), static_cast<const void*>(loaded)}) {
+    EXPECT_LE(reinterpret_cast<std::uintptr_t>(h), std::uintptr_t{0xFFFFFFFF});
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(emu.platform().LockResource(loaded));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + table.bytes().size()), table.bytes());
+  EXPECT_EQ(emu.platform().LockResource(reinterpret_cast<Hglobal>(bytes)), nullptr)
+      << "an address is not a handle";
+  EXPECT_EQ(emu.platform().LockResource(reinterpret_cast<Hglobal>(acc)), nullptr);
   log.messages.clear();
 
   struct Case {

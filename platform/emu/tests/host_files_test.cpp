@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <type_traits>
 
 namespace emu {
 namespace {
@@ -121,8 +122,8 @@ TEST_F(HostFilesTest, ReplaceWritesTheLinksTargetInItsOwnFolderAndKeepsItsPermis
   file("real/device.reg.tmp", "left by a killed run");
   fs::create_symlink("real/device.reg", path("device.reg"));
 
-  std::string problem;
-  ASSERT_TRUE(ReplaceFile(path("device.reg"), "new", &problem)) << problem;
+  const runlayer::Result<void> written = ReplaceFile(path("device.reg"), "new");
+  ASSERT_TRUE(written) << written.problem().message();
   EXPECT_TRUE(fs::is_symlink(path("device.reg")));
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(fs::status(target).permissions(),
@@ -136,16 +137,18 @@ TEST_F(HostFilesTest, ReplaceRefusesWhatIsNotAPlainWritableFile) {
   const std::string readOnly = file("readonly.png", "old", fs::perms::owner_read);
   const std::string full = device("full");
   fs::create_directory(path("blocked.png.tmp"));
-  std::string problem;
-  EXPECT_FALSE(ReplaceFile(readOnly, "new", &problem));
-  EXPECT_EQ(problem, "cannot replace " + readOnly + ": it is read-only");
+  const auto problemOf = [](const runlayer::Result<void>& r) {
+    return r ? runlayer::Problem{} : r.problem();
+  };
+  EXPECT_EQ(problemOf(ReplaceFile(readOnly, "new")),
+            (runlayer::Problem{readOnly, 0, "cannot replace " + readOnly + ": it is read-only"}));
   EXPECT_EQ(ReadFile(readOnly), "old");
   EXPECT_EQ(fs::status(readOnly).permissions(), fs::perms::owner_read);
-  EXPECT_FALSE(ReplaceFile(full, "new", &problem));
-  EXPECT_EQ(problem, "cannot replace " + full + ": it is not a plain file");
+  EXPECT_EQ(problemOf(ReplaceFile(full, "new")),
+            (runlayer::Problem{full, 0, "cannot replace " + full + ": it is not a plain file"}));
   EXPECT_TRUE(fs::is_character_file(full));
-  EXPECT_FALSE(ReplaceFile(path("blocked.png"), "new", &problem));
-  EXPECT_EQ(problem, "cannot create " + path("blocked.png.tmp") + ": File exists");
+  EXPECT_EQ(problemOf(ReplaceFile(path("blocked.png"), "new")).what,
+            "cannot create " + path("blocked.png.tmp") + ": File exists");
   EXPECT_EQ(names(), (std::vector<std::string>{"blocked.png.tmp", "full", "readonly.png"}));
 }
 
@@ -247,49 +250,52 @@ TEST_F(HostFilesTest, InputFilesMustBePlainAndBounded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string problem;
-    const std::optional<std::string> bytes = ReadInputFile(c.path, 10, &problem);
-    EXPECT_EQ(bytes.has_value(), c.problem.empty());
-    EXPECT_EQ(problem, c.problem);
+    const runlayer::Result<std::string> bytes = ReadInputFile(c.path, 10);
+    EXPECT_EQ(bytes.ok(), c.problem.empty());
+    if (!bytes) EXPECT_EQ(bytes.problem(), (runlayer::Problem{c.path, 0, c.problem}));
   }
   // The bound is checked before reading: a sparse file over it is refused at once.
   std::ofstream(path("huge.txt"));
   fs::resize_file(path("huge.txt"), kMaxInputBytes + 1);
-  std::string problem;
-  EXPECT_FALSE(ReadInputFile(path("huge.txt"), kMaxInputBytes, &problem).has_value());
-  EXPECT_EQ(problem, "is larger than 64 MiB");
+  const runlayer::Result<std::string> huge = ReadInputFile(path("huge.txt"), kMaxInputBytes);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.problem().message(), path("huge.txt") + ": is larger than 64 MiB");
 }
 
 TEST_F(HostFilesTest, LockKeepsOtherHoldersOutAcrossReplacements) {
-  std::string problem;
-  std::unique_ptr<LockedFile> first = LockedFile::Lock(path("device.reg"), 0, &problem);
-  ASSERT_TRUE(first) << problem;
+  // What a lock or a read gave: the bytes, or the problem's words.
+  const auto what = [](const auto& result) -> std::string {
+    if (!result) return "problem: " + result.problem().what;
+    if constexpr (std::is_same_v<std::decay_t<decltype(*result)>, std::string>) return *result;
+    return "locked";
+  };
+  runlayer::Result<std::unique_ptr<LockedFile>> locked = LockedFile::Lock(path("device.reg"), 0);
+  ASSERT_TRUE(locked) << locked.problem().message();
+  std::unique_ptr<LockedFile> first = std::move(*locked);
   EXPECT_EQ(ReadFile(path("device.reg")), "") << "made empty when missing";
-  EXPECT_EQ(first->read(100, &problem), std::optional<std::string>(""));
+  EXPECT_EQ(what(first->read(100)), "");
 
-  EXPECT_FALSE(LockedFile::Lock(path("device.reg"), 0, &problem));
-  EXPECT_EQ(problem, "in use");
+  EXPECT_EQ(what(LockedFile::Lock(path("device.reg"), 0)), "problem: in use");
   // Replacing the file moves the lock to the new file.
-  ASSERT_TRUE(first->replace("one", &problem)) << problem;
-  EXPECT_FALSE(LockedFile::Lock(path("device.reg"), 0, &problem));
-  EXPECT_EQ(problem, "in use");
-  EXPECT_EQ(first->read(100, &problem), std::optional<std::string>("one"));
+  ASSERT_TRUE(first->replace("one"));
+  EXPECT_EQ(what(LockedFile::Lock(path("device.reg"), 0)), "problem: in use");
+  EXPECT_EQ(what(first->read(100)), "one");
 
   // A waiting holder gets the file once the first one lets go, with what it left there.
   std::thread holder([&first] {
-    std::string p;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(first->replace("two", &p)) << p;
+    EXPECT_TRUE(first->replace("two"));
     first.reset();
   });
-  std::unique_ptr<LockedFile> second = LockedFile::Lock(path("device.reg"), 60000, &problem);
+  runlayer::Result<std::unique_ptr<LockedFile>> second =
+      LockedFile::Lock(path("device.reg"), 60000);
   holder.join();
-  ASSERT_TRUE(second) << problem;
-  EXPECT_EQ(second->read(100, &problem), std::optional<std::string>("two"));
+  ASSERT_TRUE(second) << second.problem().message();
+  EXPECT_EQ(what((*second)->read(100)), "two");
   EXPECT_EQ(names(), std::vector<std::string>{"device.reg"});
 
-  EXPECT_FALSE(LockedFile::Lock(device("full"), 0, &problem));
-  EXPECT_EQ(problem, path("full") + " is not a plain file");
+  EXPECT_EQ(what(LockedFile::Lock(device("full"), 0)),
+            "problem: " + path("full") + " is not a plain file");
 }
 
 }  // namespace

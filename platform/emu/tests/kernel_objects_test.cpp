@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace emu {
 namespace {
@@ -48,12 +50,6 @@ TEST(KernelObjects, HandlesAreDistinctAndCloseOnce) {
   EXPECT_EQ(*k.keyPath(k.openKey(u"HKEY_CURRENT_USER\\B")), u"HKEY_CURRENT_USER\\B");
   EXPECT_EQ(*k.eventName(k.createEvent(u"")), u"");
 
-  const Haccel table = k.addAcceleratorTable({{0x01, 'Q', 40000}});
-  ASSERT_NE(k.acceleratorTable(table), nullptr);
-  EXPECT_EQ(k.acceleratorTable(table)->at(0).command, 40000);
-  EXPECT_EQ(k.acceleratorTable(nullptr), nullptr);
-  EXPECT_EQ(k.acceleratorTable(reinterpret_cast<Haccel>(std::uintptr_t{2})), nullptr);
-
   EXPECT_FALSE(k.freeLibrary());
   k.loadLibrary();
   k.loadLibrary();
@@ -61,6 +57,53 @@ TEST(KernelObjects, HandlesAreDistinctAndCloseOnce) {
   EXPECT_TRUE(k.freeLibrary());
   EXPECT_TRUE(k.freeLibrary());
   EXPECT_FALSE(k.freeLibrary());
+}
+
+// Accelerator tables and loaded resources: 32-bit handles, one per source however often it is
+// loaded, and nothing but a live handle of the same kind is resolved.
+TEST(KernelObjects, AcceleratorTablesAndResourcesHaveTheirOwnCheckedHandles) {
+  KernelObjects k;
+  const std::vector<std::uint8_t> menu = {1, 2, 3};
+  const std::vector<std::uint8_t> dialog = {4, 5};
+  const Hglobal menuData = k.loadResource(menu);
+  ASSERT_NE(menuData, nullptr);
+  EXPECT_EQ(k.loadResource(menu), menuData);
+  EXPECT_NE(k.loadResource(dialog), menuData);
+  EXPECT_EQ(k.resourceData(menuData), menu.data());
+
+  const Haccel quit = k.addAcceleratorTable(&menu, {{0x01, 'Q', 40000}});
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(k.addAcceleratorTable(&menu, {}), quit) << "the same resource, the same table";
+  ASSERT_NE(k.acceleratorTable(quit), nullptr);
+  EXPECT_EQ(k.acceleratorTable(quit)->at(0).command, 40000);
+  for (const void* h : {static_cast<const void*>(menuData), static_cast<const void*>(quit)}) {
+    EXPECT_LE(reinterpret_cast<std::uintptr_t>(h), std::uintptr_t{0x7FFFFFFF});
+  }
+
+  // Foreign values: another kind's handles, small numbers, the old "index + 1", a wide value.
+  const std::uintptr_t foreign[] = {
+      0,
+      1,
+      2,
+      reinterpret_cast<std::uintptr_t>(menuData),
+      reinterpret_cast<std::uintptr_t>(k.createIcon()),
+      reinterpret_cast<std::uintptr_t>(quit) | (std::uintptr_t{1} << 40)};
+  for (const std::uintptr_t v : foreign) {
+    EXPECT_EQ(k.acceleratorTable(reinterpret_cast<Haccel>(v)), nullptr) << std::hex << v;
+  }
+  EXPECT_EQ(k.resourceData(reinterpret_cast<Hglobal>(reinterpret_cast<std::uintptr_t>(quit))),
+            nullptr);
+
+  // A table forgotten is refused for good, round after round of new ones in its slot.
+  ASSERT_TRUE(k.removeAcceleratorTable(quit));
+  EXPECT_FALSE(k.removeAcceleratorTable(quit));
+  for (int round = 0; round < 1000; ++round) {
+    const Haccel t = k.addAcceleratorTable(&dialog, {{0x01, 'R', 40001}});
+    ASSERT_NE(t, quit);
+    ASSERT_EQ(k.acceleratorTable(quit), nullptr);
+    ASSERT_NE(k.acceleratorTable(t), nullptr);
+    ASSERT_TRUE(k.removeAcceleratorTable(t));
+  }
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ const KeyBinding* Keymap::find(std::int32_t hostKey) const {
   return it == byHostKey.end() ? nullptr : &bindings[it->second];
 }
 
-Keymap ParseKeymap(std::string_view text, const std::string& file) {
+runlayer::Result<Keymap> ParseKeymap(std::string_view text, const std::string& file) {
   Keymap map;
   // The key names are the window system's, known to the window module.
   const WindowModule* module = nullptr;
@@ -121,20 +121,20 @@ Keymap ParseKeymap(std::string_view text, const std::string& file) {
     const std::size_t nl = text.find('\n');
     const std::string_view raw = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-    const auto fail = [&](const std::string& problem) {
-      throw UsageError(file + ":" + std::to_string(lineNo) + ": " + problem);
+    const auto fail = [&](std::string problem) {
+      return runlayer::Problem{file, lineNo, std::move(problem)};
     };
     // A NUL would cut the key's name short for the window system, and bytes that are not UTF-8
     // name no key: the line is refused rather than read as something else.
-    if (raw.find('\0') != std::string_view::npos) fail("a NUL byte in the line");
-    if (runlayer::FirstBadUtf8Line(raw) != 0) fail("text that is not UTF-8");
+    if (raw.find('\0') != std::string_view::npos) return fail("a NUL byte in the line");
+    if (runlayer::FirstBadUtf8Line(raw) != 0) return fail("text that is not UTF-8");
     std::string_view line = Trim(raw);
     if (line.empty() || line.front() == '#') continue;
 
     // The key's name may itself be '=' or '#', so the binding is split at its last " = ".
     const std::size_t eq = line.rfind(" = ");
     if (eq == std::string_view::npos) {
-      fail("expected 'KEY NAME = VK [scan=N]', not '" + QuoteForMessage(line) + "'");
+      return fail("expected 'KEY NAME = VK [scan=N]', not '" + QuoteForMessage(line) + "'");
     }
     KeyBinding b;
     b.hostName = std::string(Trim(line.substr(0, eq)));
@@ -152,24 +152,24 @@ Keymap ParseKeymap(std::string_view text, const std::string& file) {
     if (!module) {
       std::string problem;
       module = WindowModuleFor(&problem);
-      if (!module) throw UsageError(file + ": " + problem);
+      if (!module) return runlayer::Problem{file, 0, problem};
     }
     const std::int32_t key = module->keyFromName(b.hostName.c_str());
-    if (key == 0) fail("unknown PC key '" + QuoteForMessage(b.hostName) + "'");
+    if (key == 0) return fail("unknown PC key '" + QuoteForMessage(b.hostName) + "'");
     b.hostKey = key;
     const std::optional<std::uint32_t> vk = ParseVirtualKey(vkWord);
-    if (!vk) fail("unknown handset key '" + QuoteForMessage(vkWord) + "'");
+    if (!vk) return fail("unknown handset key '" + QuoteForMessage(vkWord) + "'");
     b.vk = *vk;
     if (!option.empty()) {
       std::optional<std::uint64_t> scan;
       if (option.size() > 5 && option.substr(0, 5) == "scan=") {
         scan = ParseNumber(option.substr(5), 0, 255);
       }
-      if (!scan) fail("expected scan=N (0..255), not '" + QuoteForMessage(option) + "'");
+      if (!scan) return fail("expected scan=N (0..255), not '" + QuoteForMessage(option) + "'");
       b.scan = static_cast<std::uint32_t>(*scan);
     }
     if (!map.byHostKey.emplace(b.hostKey, map.bindings.size()).second) {
-      fail("'" + QuoteForMessage(b.hostName) + "' is mapped twice");
+      return fail("'" + QuoteForMessage(b.hostName) + "' is mapped twice");
     }
     map.bindings.push_back(std::move(b));
   }
@@ -192,7 +192,11 @@ std::string KeymapText(const Keymap& map) {
 std::string_view DefaultKeymapText() { return kDefaultKeymap; }
 
 const Keymap& DefaultKeymap() {
-  static const Keymap map = ParseKeymap(kDefaultKeymap, "default keymap");
+  // Asked for once the window module is there, which knows every name the default uses.
+  static const Keymap map = [] {
+    runlayer::Result<Keymap> parsed = ParseKeymap(kDefaultKeymap, "default keymap");
+    return parsed ? std::move(*parsed) : Keymap{};
+  }();
   return map;
 }
 

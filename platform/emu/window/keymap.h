@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/runlayer/result.h"
+
 namespace emu {
 
 struct KeyBinding {
@@ -35,8 +37,8 @@ struct Keymap {
   const KeyBinding* find(std::int32_t hostKey) const;
 };
 
-// Throws UsageError ("FILE:LINE: problem") at the first bad line.
-Keymap ParseKeymap(std::string_view text, const std::string& file);
+// The first bad line is the Problem ("FILE:LINE: problem").
+runlayer::Result<Keymap> ParseKeymap(std::string_view text, const std::string& file);
 
 // The keymap written back as text that parses to the same bindings.
 std::string KeymapText(const Keymap& map);

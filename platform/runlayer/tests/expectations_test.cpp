@@ -15,7 +15,7 @@ namespace {
 std::vector<bool> Held(const std::vector<std::string>& texts, const std::string& log) {
   std::string script;
   for (const std::string& t : texts) script += "expect log " + t + "\n";
-  const KeyScript parsed = ParseKeyScript(script, "s.keys");
+  const KeyScript parsed = *ParseKeyScript(script, "s.keys");
   const RunRecord record;
   std::vector<bool> held;
   for (const ExpectationResult& r : CheckEachExpectation(parsed, {record, log, {}})) {

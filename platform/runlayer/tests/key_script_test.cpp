@@ -8,18 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/runlayer/usage_error.h"
-
 namespace runlayer {
 namespace {
 
 std::string KeyScriptError(std::string_view text) {
-  try {
-    ParseKeyScript(text, "keys.txt");
-  } catch (const UsageError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  const Result<KeyScript> script = ParseKeyScript(text, "keys.txt");
+  return script ? "(no error)" : script.problem().message();
 }
 
 TEST(KeyScriptTest, GoodLines) {
@@ -73,7 +67,7 @@ TEST(KeyScriptTest, GoodLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const KeyScript script = ParseKeyScript(c.text, "k.txt");
+    const KeyScript script = *ParseKeyScript(c.text, "k.txt");
     ASSERT_EQ(script.actions.size(), 1u);
     EXPECT_EQ(script.actions[0], c.action);
   }
@@ -81,7 +75,7 @@ TEST(KeyScriptTest, GoodLines) {
 
 TEST(KeyScriptTest, LineNumbersCountCommentsAndBlanks) {
   const KeyScript script =
-      ParseKeyScript("\xEF\xBB\xBF# header\r\n\r\n   \nwait 5\n\t# x\npress A\n", "k.txt");
+      *ParseKeyScript("\xEF\xBB\xBF# header\r\n\r\n   \nwait 5\n\t# x\npress A\n", "k.txt");
   ASSERT_EQ(script.actions.size(), 2u);
   EXPECT_EQ(script.actions[0].line, 4);
   EXPECT_EQ(script.actions[1].line, 6);
@@ -175,7 +169,7 @@ TEST(KeyScriptTest, TextThatIsNotPlainUtf8) {
   }
   // Tabs, CR LF line ends, a byte-order mark and UTF-8 letters are text.
   const KeyScript ok =
-      ParseKeyScript("\xEF\xBB\xBFwait\t1\r\nexpect message-box R\xc3\xa9sum\xc3\xa9\r\n", "k");
+      *ParseKeyScript("\xEF\xBB\xBFwait\t1\r\nexpect message-box R\xc3\xa9sum\xc3\xa9\r\n", "k");
   ASSERT_EQ(ok.expectations.size(), 1u);
   EXPECT_EQ(ok.expectations[0].text, "R\xc3\xa9sum\xc3\xa9");
 }
@@ -188,9 +182,9 @@ TEST(KeyScriptTest, WrittenBackParsesTheSame) {
       "expect flag LCDTest Vantor \"1\"\nexpect writes\n\n  \"A B\" Name 7\n\tHKCU\\X \"\" \"v "
       "w\"\n"
       "expect missing \"Vol Up\" Q\nexpect log a  b\n";
-  const KeyScript script = ParseKeyScript(text, "k");
+  const KeyScript script = *ParseKeyScript(text, "k");
   const std::string written = KeyScriptText(script);
-  EXPECT_EQ(ParseKeyScript(written, "k"), script) << written;
+  EXPECT_EQ(*ParseKeyScript(written, "k"), script) << written;
   EXPECT_EQ(written.substr(0, 72),
             "\nstart-tick 16\nwait 5\ndown A scan=3 repeat=1\n\nup RETURN scan=0 repeat=2\n");
 }

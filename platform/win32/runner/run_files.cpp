@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "harness/wide_text.h"
 #include "platform/runlayer/output_safety.h"
@@ -197,10 +196,8 @@ std::u16string JoinKey(const std::vector<std::u16string>& parts, std::size_t fro
   return path;
 }
 
-std::runtime_error Refused(const std::string& file, int line, const std::string& what,
-                           LONG status) {
-  return std::runtime_error(file + ":" + std::to_string(line) + ": the registry refused " + what +
-                            " (error " + std::to_string(status) + ")");
+runlayer::Problem Refused(const std::string& file, int line, const std::string& what, LONG status) {
+  return {file, line, "the registry refused " + what + " (error " + std::to_string(status) + ")"};
 }
 
 // The keys below a root the programs use, each with its parents.
@@ -296,22 +293,22 @@ bool SameOpenFile(HANDLE a, const std::string& path) {
 
 }  // namespace
 
-std::string DesktopFiles::readInput(const std::string& file) {
+runlayer::Result<std::string> DesktopFiles::readInput(const std::string& file) {
   // Examined before it is opened: a device is never opened for reading.
   const std::string target = runlayer::OutputTarget(g_hostFiles, file);
   if (std::string problem =
           runlayer::InputProblem(g_hostFiles.facts(target), runlayer::kMaxInputBytes);
       !problem.empty()) {
-    throw UsageError(file + ": " + problem);
+    return runlayer::Problem{file, 0, problem};
   }
   const HANDLE h = ::CreateFileW(WidePath(target).c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) throw UsageError(file + ": cannot be read");
+  if (h == INVALID_HANDLE_VALUE) return runlayer::Problem{file, 0, "cannot be read"};
   std::string problem;
   std::optional<std::string> bytes = ReadOpen(h, runlayer::kMaxInputBytes, &problem);
   ::CloseHandle(h);
-  if (!bytes) throw UsageError(file + ": " + problem);
+  if (!bytes) return runlayer::Problem{file, 0, problem};
   return std::move(*bytes);
 }
 
@@ -363,28 +360,25 @@ bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::s
   return ok;
 }
 
-std::unique_ptr<DesktopLockedFile> DesktopLockedFile::Lock(const std::string& path,
-                                                           std::uint32_t waitMs,
-                                                           std::string* problem) {
+runlayer::Result<std::unique_ptr<DesktopLockedFile>> DesktopLockedFile::Lock(
+    const std::string& path, std::uint32_t waitMs) {
+  const auto fail = [&](std::string what) { return runlayer::Problem{path, 0, std::move(what)}; };
   const ULONGLONG deadline = ::GetTickCount64() + waitMs;
   const std::string target = runlayer::OutputTarget(g_hostFiles, path);
   for (;;) {
     const runlayer::FileFacts facts = g_hostFiles.facts(target);
     if (facts.kind != runlayer::FileKind::Missing && facts.kind != runlayer::FileKind::Plain) {
-      *problem = target + " is not a plain file";
-      return nullptr;
+      return fail(target + " is not a plain file");
     }
     const HANDLE h = ::CreateFileW(WidePath(target).c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      *problem = "cannot open " + target + ": " + SystemMessage(::GetLastError());
-      return nullptr;
+      return fail("cannot open " + target + ": " + SystemMessage(::GetLastError()));
     }
     if (::GetFileType(h) != FILE_TYPE_DISK) {
       ::CloseHandle(h);
-      *problem = target + " is not a plain file";
-      return nullptr;
+      return fail(target + " is not a plain file");
     }
     OVERLAPPED whole{};
     if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
@@ -400,22 +394,20 @@ std::unique_ptr<DesktopLockedFile> DesktopLockedFile::Lock(const std::string& pa
     const DWORD error = ::GetLastError();
     ::CloseHandle(h);
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-      *problem = "cannot lock " + target + ": " + SystemMessage(error);
-      return nullptr;
+      return fail("cannot lock " + target + ": " + SystemMessage(error));
     }
-    if (::GetTickCount64() >= deadline) {
-      *problem = "in use";
-      return nullptr;
-    }
+    if (::GetTickCount64() >= deadline) return fail("in use");
     ::Sleep(20);
   }
 }
 
 DesktopLockedFile::~DesktopLockedFile() { ::CloseHandle(handle_); }
 
-std::optional<std::string> DesktopLockedFile::read(std::uint64_t maxBytes,
-                                                   std::string* problem) const {
-  return ReadOpen(handle_, maxBytes, problem);
+runlayer::Result<std::string> DesktopLockedFile::read(std::uint64_t maxBytes) const {
+  std::string problem;
+  std::optional<std::string> bytes = ReadOpen(handle_, maxBytes, &problem);
+  if (!bytes) return runlayer::Problem{target_, 0, problem};
+  return std::move(*bytes);
 }
 
 harness::Hkey RootKeyNamed(std::u16string_view name) {
@@ -427,15 +419,18 @@ harness::Hkey RootKeyNamed(std::u16string_view name) {
   return nullptr;
 }
 
-void ApplyRegText(const std::string& bytes, const std::string& file) {
-  for (const runlayer::RegSection& section : runlayer::ParseRegText(bytes, file)) {
+runlayer::Result<void> ApplyRegText(const std::string& bytes, const std::string& file) {
+  const runlayer::Result<std::vector<runlayer::RegSection>> sections =
+      runlayer::ParseRegText(bytes, file);
+  if (!sections) return sections.problem();
+  for (const runlayer::RegSection& section : *sections) {
     const HKEY root = ToDesktopKey(RootKeyNamed(section.key[0]));
     const std::u16string path = JoinKey(section.key, 1);
     const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
     if (section.remove) {
       const LONG status = path.empty() ? ERROR_ACCESS_DENIED : ::RegDeleteTreeW(root, wide);
       if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-        throw Refused(file, section.line, "to delete the key", status);
+        return Refused(file, section.line, "to delete the key", status);
       }
       if (status == ERROR_SUCCESS) ::RegDeleteKeyW(root, wide);
       continue;
@@ -443,7 +438,7 @@ void ApplyRegText(const std::string& bytes, const std::string& file) {
     HKEY key = nullptr;
     LONG status = ::RegCreateKeyExW(root, wide, 0, nullptr, KeyOptions(0), KEY_SET_VALUE, nullptr,
                                     &key, nullptr);
-    if (status != ERROR_SUCCESS) throw Refused(file, section.line, "to create the key", status);
+    if (status != ERROR_SUCCESS) return Refused(file, section.line, "to create the key", status);
     for (const runlayer::RegValueLine& value : section.values) {
       const auto* name = reinterpret_cast<const wchar_t*>(value.name.c_str());
       if (value.remove) {
@@ -455,11 +450,12 @@ void ApplyRegText(const std::string& bytes, const std::string& file) {
       }
       if (status != ERROR_SUCCESS) {
         ::RegCloseKey(key);
-        throw Refused(file, value.line, "the value", status);
+        return Refused(file, value.line, "the value", status);
       }
     }
     ::RegCloseKey(key);
   }
+  return {};
 }
 
 std::string ExportProgramKeys() {
@@ -486,7 +482,11 @@ std::string ExportProgramKeys() {
   return harness::Utf16ToUtf8(out);
 }
 
-PrivateRegistry::PrivateRegistry() {
+runlayer::Result<void> PrivateRegistry::open() {
+  const runlayer::Problem refused{{},
+                                  0,
+                                  "cannot create the run's private registry under "
+                                  "HKEY_CURRENT_USER"};
   // Volatile and named after the process, so that nothing of it outlives the desktop's
   // session, and two runs at once each have their own.
   const std::wstring name = L"Software\\Vantor run " + std::to_wstring(::GetCurrentProcessId());
@@ -494,7 +494,8 @@ PrivateRegistry::PrivateRegistry() {
   ::RegDeleteKeyW(HKEY_CURRENT_USER, name.c_str());
   if (::RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &store_, nullptr) != ERROR_SUCCESS) {
-    throw std::runtime_error("cannot create the run's private registry under HKEY_CURRENT_USER");
+    store_ = nullptr;
+    return refused;
   }
   name_ = name;
   for (const runlayer::RegRoot& root : runlayer::kRegRoots) {
@@ -503,10 +504,11 @@ PrivateRegistry::PrivateRegistry() {
     if (::RegCreateKeyExW(store_, rootName, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                           nullptr, &key, nullptr) != ERROR_SUCCESS) {
       close();
-      throw std::runtime_error("cannot create the run's private registry under HKEY_CURRENT_USER");
+      return refused;
     }
     g_privateRoots[root.handle - harness::kFirstRootKey] = key;
   }
+  return {};
 }
 
 PrivateRegistry::~PrivateRegistry() { close(); }

@@ -404,7 +404,8 @@ std::string UsageText(const ProgramSpec& program) {
   return cli::UsageText({program.name, program.readsCommandLine}, kDesktop);
 }
 
-cli::RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& program) {
+runlayer::Result<cli::RunPlan> ParseRunPlan(const std::vector<std::string>& args,
+                                            const ProgramSpec& program) {
   DesktopFiles files;
   return cli::ParseRunPlan(args, {program.name, program.readsCommandLine}, kDesktop, files);
 }
@@ -414,12 +415,12 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   _setmode(_fileno(stderr), _O_BINARY);
   static Run run;
   run.program = &program;
-  try {
-    run.plan = ParseRunPlan(Arguments(), program);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+  runlayer::Result<cli::RunPlan> parsed = ParseRunPlan(Arguments(), program);
+  if (!parsed) {
+    std::fprintf(stderr, "%s\n", parsed.problem().message().c_str());
     return kExitUsage;
   }
+  run.plan = std::move(*parsed);
   const cli::RunPlan& plan = run.plan;
   if (plan.help) {
     std::fputs(UsageText(program).c_str(), stdout);
@@ -431,35 +432,41 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   std::optional<std::string> registryText = plan.registryText;
   static std::unique_ptr<DesktopLockedFile> registryLock;  // held until the process ends
   if (!plan.registryFile.empty()) {
-    std::string problem;
-    registryLock = DesktopLockedFile::Lock(plan.registryFile, plan.registryWaitMs, &problem);
-    if (!registryLock && problem == "in use") {
+    runlayer::Result<std::unique_ptr<DesktopLockedFile>> locked =
+        DesktopLockedFile::Lock(plan.registryFile, plan.registryWaitMs);
+    if (!locked && locked.problem().what == "in use") {
       std::fprintf(stderr, "%s: registry file in use: %s (another run kept it for %u ms)\n",
                    program.name, plan.registryFile.c_str(),
                    static_cast<unsigned>(plan.registryWaitMs));
       return kExitUsage;
     }
-    if (!registryLock) {
-      std::fprintf(stderr, "registry file %s\n", problem.c_str());
+    if (!locked) {
+      std::fprintf(stderr, "registry file %s\n", locked.problem().what.c_str());
       return kExitUsage;
     }
-    registryText = registryLock->read(runlayer::kMaxInputBytes, &problem);
-    if (!registryText) {
-      std::fprintf(stderr, "%s: %s\n", plan.registryFile.c_str(), problem.c_str());
+    registryLock = std::move(*locked);
+    runlayer::Result<std::string> stored = registryLock->read(runlayer::kMaxInputBytes);
+    if (!stored) {
+      // Named as the command line gave it, not by the link's target.
+      const runlayer::Problem named{plan.registryFile, 0, stored.problem().what};
+      std::fprintf(stderr, "%s\n", named.message().c_str());
       return kExitUsage;
     }
+    registryText = std::move(*stored);
   }
-  std::optional<PrivateRegistry> registry;
-  try {
-    registry.emplace();
-    run.registry = &*registry;
+  PrivateRegistry registry;
+  runlayer::Result<void> ready = registry.open();
+  if (ready) {
+    run.registry = &registry;
     // An empty file (made by the lock, or by hand) is an empty registry.
     if (registryText && !registryText->empty()) {
-      ApplyRegText(*registryText, plan.registryFile);
+      ready = ApplyRegText(*registryText, plan.registryFile);
     }
-    if (!plan.profileFile.empty()) ApplyRegText(plan.profileText, plan.profileFile);
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "%s: %s\n", program.name, e.what());
+    if (ready && !plan.profileFile.empty())
+      ready = ApplyRegText(plan.profileText, plan.profileFile);
+  }
+  if (!ready) {
+    std::fprintf(stderr, "%s: %s\n", program.name, ready.problem().message().c_str());
     return kExitUsage;
   }
   for (const cli::ForeignWindowOption& window : plan.foreignWindows) {

@@ -33,11 +33,10 @@ struct ProgramSpec {
 
 using cli::kExitStopped;
 using cli::kExitUsage;
-using runlayer::UsageError;
-
 // args are the arguments after the executable's name. Reads and checks every input, checks
-// every output; throws UsageError.
-cli::RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpec& program);
+// every output; a bad one is the Problem.
+runlayer::Result<cli::RunPlan> ParseRunPlan(const std::vector<std::string>& args,
+                                            const ProgramSpec& program);
 std::string UsageText(const ProgramSpec& program);
 
 // The whole executable: returns the process's exit status.
@@ -49,7 +48,7 @@ int RunnerMain(int argc, char** argv, const ProgramSpec& program);
 // are plain files or not there yet in an existing folder, no two files of the run the same.
 class DesktopFiles : public cli::RunFiles {
  public:
-  std::string readInput(const std::string& file) override;
+  runlayer::Result<std::string> readInput(const std::string& file) override;
   bool exists(const std::string& file) override;
   std::string checkRunFiles(const std::vector<cli::RunFile>& outputs,
                             const std::vector<cli::RunFile>& inputs) override;
@@ -68,10 +67,11 @@ bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::s
 // applied and exported below) are private volatile keys of the desktop's current user
 // ("HKEY_CURRENT_USER\\Software\\Vantor run PID\\HKEY_LOCAL_MACHINE", ...), deleted at the end,
 // so that the desktop's own registry is left as it was found and no run sees another's values.
-// Throws std::runtime_error when the keys cannot be made.
+// open() makes the keys; the Problem when they cannot be made.
 class PrivateRegistry {
  public:
-  PrivateRegistry();
+  PrivateRegistry() = default;
+  runlayer::Result<void> open();
   ~PrivateRegistry();
   PrivateRegistry(const PrivateRegistry&) = delete;
   PrivateRegistry& operator=(const PrivateRegistry&) = delete;
@@ -88,15 +88,15 @@ class PrivateRegistry {
 class DesktopLockedFile {
  public:
   // Locks the target of path, creating it empty when it does not exist. Waits up to waitMs for
-  // another holder; nullptr with *problem "in use" when it still holds the file, or another
-  // problem.
-  static std::unique_ptr<DesktopLockedFile> Lock(const std::string& path, std::uint32_t waitMs,
-                                                 std::string* problem);
+  // another holder; the problem "in use" when it still holds the file, or another (as the
+  // emulator's LockedFile).
+  static runlayer::Result<std::unique_ptr<DesktopLockedFile>> Lock(const std::string& path,
+                                                                   std::uint32_t waitMs);
   ~DesktopLockedFile();
   DesktopLockedFile(const DesktopLockedFile&) = delete;
   DesktopLockedFile& operator=(const DesktopLockedFile&) = delete;
-  // The locked file's bytes; nullopt with *problem when it cannot be read.
-  std::optional<std::string> read(std::uint64_t maxBytes, std::string* problem) const;
+  // The locked file's bytes, or the problem that they cannot be read.
+  runlayer::Result<std::string> read(std::uint64_t maxBytes) const;
 
  private:
   DesktopLockedFile(void* handle, std::string target)
@@ -110,9 +110,9 @@ class DesktopLockedFile {
 harness::Hkey RootKeyNamed(std::u16string_view name);
 
 // Applies a .reg file (already checked) to the desktop's registry: keys created or deleted,
-// values set or deleted with their types and bytes. Throws std::runtime_error naming the file
-// and the line the registry refused.
-void ApplyRegText(const std::string& bytes, const std::string& file);
+// values set or deleted with their types and bytes. The Problem names the file and the line the
+// registry refused.
+runlayer::Result<void> ApplyRegText(const std::string& bytes, const std::string& file);
 
 // The keys the programs use (the harness flags' and the keypad driver's), with their parents,
 // as .reg text (UTF-8, CR LF) in the emulator's layout: keys and values in name order.

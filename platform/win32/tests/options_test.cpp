@@ -34,12 +34,8 @@ class Folder {
 };
 
 std::string ErrorOf(const std::vector<std::string>& args) {
-  try {
-    ParseRunPlan(args, kVantor);
-  } catch (const UsageError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  const runlayer::Result<cli::RunPlan> plan = ParseRunPlan(args, kVantor);
+  return plan ? "(no error)" : plan.problem().message();
 }
 
 TEST(RunOptions, TheEmulatorsOptionsThatMeanSomethingHere) {
@@ -47,29 +43,29 @@ TEST(RunOptions, TheEmulatorsOptionsThatMeanSomethingHere) {
   const std::string keys = folder.file("k.keys", "wait 400\npress Q\nanswer ok\n");
   const std::string profile =
       folder.file("p.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\keypad]\r\n");
-  const cli::RunPlan plan = ParseRunPlan({"--headless",
-                                          "--keys",
-                                          keys,
-                                          "--profile",
-                                          profile,
-                                          "--registry",
-                                          folder.path("r.reg"),
-                                          "--screen",
-                                          "240x400",
-                                          "--start-tick",
-                                          "9",
-                                          "--until-ms=9000",
-                                          "--log",
-                                          folder.path("run.log"),
-                                          "--report",
-                                          folder.path("run.json"),
-                                          "--screenshot",
-                                          folder.path("end.png"),
-                                          "--foreign-window",
-                                          "PLW_APP:Plenwick",
-                                          "test",
-                                          "x"},
-                                         kVantor);
+  const cli::RunPlan plan = *ParseRunPlan({"--headless",
+                                           "--keys",
+                                           keys,
+                                           "--profile",
+                                           profile,
+                                           "--registry",
+                                           folder.path("r.reg"),
+                                           "--screen",
+                                           "240x400",
+                                           "--start-tick",
+                                           "9",
+                                           "--until-ms=9000",
+                                           "--log",
+                                           folder.path("run.log"),
+                                           "--report",
+                                           folder.path("run.json"),
+                                           "--screenshot",
+                                           folder.path("end.png"),
+                                           "--foreign-window",
+                                           "PLW_APP:Plenwick",
+                                           "test",
+                                           "x"},
+                                          kVantor);
   EXPECT_EQ(plan.script.actions.size(), 3u);
   EXPECT_FALSE(plan.profileText.empty());
   EXPECT_FALSE(plan.registryText.has_value());  // not there yet
@@ -80,7 +76,7 @@ TEST(RunOptions, TheEmulatorsOptionsThatMeanSomethingHere) {
   ASSERT_EQ(plan.foreignWindows.size(), 1u);
   EXPECT_EQ(plan.foreignWindows[0].title, u"Plenwick");
   EXPECT_EQ(plan.commandLine, u"test x");
-  EXPECT_FALSE(ParseRunPlan({}, kVantor).untilMsGiven);
+  EXPECT_FALSE(ParseRunPlan({}, kVantor)->untilMsGiven);
   EXPECT_NE(UsageText(kVantor).find("Refused here"), std::string::npos);
 }
 

@@ -30,18 +30,18 @@ class ProgramKeys : public ::testing::Test {
 };
 
 TEST_F(ProgramKeys, AProfileAppliedIsExportedBackInTheEmulatorsLayout) {
-  ApplyRegText(
-      "Windows Registry Editor Version 5.00\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Phone]\r\n"
-      "\"TRV_Country\"=dword:0000000b\r\n"
-      "\"Gone\"=dword:1\r\n"
-      "\"Gone\"=-\r\n"
-      "[HKLM\\System\\State\\Corvane\\Old]\r\n"
-      "[-HKLM\\System\\State\\Corvane\\Old]\r\n"
-      "[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\keypad]\r\n"
-      "\"Dll\"=\"keypad_QUARN_0407.Dll\"\r\n"
-      "\"Bytes\"=hex:01,02\r\n",
-      "german.reg");
+  ASSERT_TRUE(
+      ApplyRegText("Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Phone]\r\n"
+                   "\"TRV_Country\"=dword:0000000b\r\n"
+                   "\"Gone\"=dword:1\r\n"
+                   "\"Gone\"=-\r\n"
+                   "[HKLM\\System\\State\\Corvane\\Old]\r\n"
+                   "[-HKLM\\System\\State\\Corvane\\Old]\r\n"
+                   "[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\keypad]\r\n"
+                   "\"Dll\"=\"keypad_QUARN_0407.Dll\"\r\n"
+                   "\"Bytes\"=hex:01,02\r\n",
+                   "german.reg"));
   EXPECT_EQ(ExportProgramKeys(),
             "Windows Registry Editor Version 5.00\r\n\r\n"
             "[HKEY_LOCAL_MACHINE\\Drivers]\r\n\r\n"
@@ -55,10 +55,10 @@ TEST_F(ProgramKeys, AProfileAppliedIsExportedBackInTheEmulatorsLayout) {
             "[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Phone]\r\n"
             "\"TRV_Country\"=dword:0000000b\r\n\r\n");
   // A deleted key takes its values along; nothing of the programs' left: the header alone.
-  ApplyRegText(
-      "REGEDIT4\r\n[-HKEY_LOCAL_MACHINE\\System\\State\\Corvane]\r\n"
-      "[-HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\keypad]\r\n",
-      "reset.reg");
+  ASSERT_TRUE(
+      ApplyRegText("REGEDIT4\r\n[-HKEY_LOCAL_MACHINE\\System\\State\\Corvane]\r\n"
+                   "[-HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\keypad]\r\n",
+                   "reset.reg"));
   EXPECT_EQ(ExportProgramKeys().find("Corvane"), std::string::npos);
   EXPECT_EQ(ExportProgramKeys().find("keypad"), std::string::npos);
 }

@@ -38,16 +38,12 @@ const ProgramSpec kVantor{"vantor", {}, true, {}};
 const ProgramSpec kVantor1{"vantor1", {}, false, {}};
 
 std::string ErrorOf(const std::vector<std::string>& args, const ProgramSpec& program = kVantor) {
-  try {
-    ParseRunPlan(args, program);
-  } catch (const UsageError& e) {
-    return e.what();
-  }
-  return "(no error)";
+  const runlayer::Result<RunPlan> plan = ParseRunPlan(args, program);
+  return plan ? "(no error)" : plan.problem().message();
 }
 
 TEST(RunnerOptionsTest, Defaults) {
-  const RunPlan plan = ParseRunPlan({}, kVantor);
+  const RunPlan plan = *ParseRunPlan({}, kVantor);
   EXPECT_FALSE(plan.help);
   EXPECT_EQ(plan.commandLine, u"");
   EXPECT_EQ(plan.screenWidth, 320);
@@ -80,23 +76,23 @@ TEST(RunnerOptionsTest, GoodCommandLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    EXPECT_EQ(ParseRunPlan(c.args, kVantor).commandLine, c.commandLine);
+    EXPECT_EQ(ParseRunPlan(c.args, kVantor)->commandLine, c.commandLine);
   }
 }
 
 // A program that reads no command line is started like the other one; the words it is given are
 // accepted and simply not read, as on the handset.
 TEST(RunnerOptionsTest, CommandLineOfAProgramThatReadsNone) {
-  EXPECT_EQ(ParseRunPlan({"--headless", "test"}, kVantor1).commandLine, u"test");
-  EXPECT_EQ(ParseRunPlan({"--cmdline", ""}, kVantor1).commandLine, u"");
+  EXPECT_EQ(ParseRunPlan({"--headless", "test"}, kVantor1)->commandLine, u"test");
+  EXPECT_EQ(ParseRunPlan({"--cmdline", ""}, kVantor1)->commandLine, u"");
 }
 
 TEST(RunnerOptionsTest, Values) {
   const RunPlan plan =
-      ParseRunPlan({"--screen", "240x400", "--start-tick", "0xFFFFFFFF", "--until-ms=0",
-                    "--foreign-window", "PLW_APP:Plenwick", "--foreign-window", "Dialog:Vantor:x",
-                    "--foreign-window", "Bare", "test"},
-                   kVantor);
+      *ParseRunPlan({"--screen", "240x400", "--start-tick", "0xFFFFFFFF", "--until-ms=0",
+                     "--foreign-window", "PLW_APP:Plenwick", "--foreign-window", "Dialog:Vantor:x",
+                     "--foreign-window", "Bare", "test"},
+                    kVantor);
   EXPECT_EQ(plan.screenWidth, 240);
   EXPECT_EQ(plan.screenHeight, 400);
   EXPECT_EQ(plan.startTick, 0xFFFFFFFFu);
@@ -107,28 +103,28 @@ TEST(RunnerOptionsTest, Values) {
   EXPECT_EQ(plan.foreignWindows[1].className, u"Dialog");
   EXPECT_EQ(plan.foreignWindows[1].title, u"Vantor:x");
   EXPECT_EQ(plan.foreignWindows[2].title, u"");
-  EXPECT_TRUE(ParseRunPlan({"--help", "--bogus"}, kVantor).help);
+  EXPECT_TRUE(ParseRunPlan({"--help", "--bogus"}, kVantor)->help);
   EXPECT_EQ(plan.faults, cli::Faults{});
   EXPECT_EQ(plan.chatterMs, 130u);
   EXPECT_FALSE(plan.summary);
 
   const RunPlan results =
-      ParseRunPlan({"--chatter-ms", "0x50", "--summary", "--junit=j.xml"}, kVantor);
+      *ParseRunPlan({"--chatter-ms", "0x50", "--summary", "--junit=j.xml"}, kVantor);
   EXPECT_EQ(results.chatterMs, 80u);
   EXPECT_TRUE(results.summary);
   EXPECT_EQ(results.junitFile, "j.xml");
 }
 
 TEST(RunnerOptionsTest, FaultsAreNamedAndRepeatable) {
-  const RunPlan plan =
-      ParseRunPlan({"--fault", "hook-refused", "--fault=no-sound", "--fault", "no-sound"}, kVantor);
+  const RunPlan plan = *ParseRunPlan(
+      {"--fault", "hook-refused", "--fault=no-sound", "--fault", "no-sound"}, kVantor);
   cli::Faults expected;
   expected.hookRefused = true;
   expected.noSound = true;
   EXPECT_EQ(plan.faults, expected);
-  const RunPlan all = ParseRunPlan({"--fault", "no-core-library", "--fault", "no-hook-functions",
-                                    "--fault", "registry-writes-fail"},
-                                   kVantor1);
+  const RunPlan all = *ParseRunPlan({"--fault", "no-core-library", "--fault", "no-hook-functions",
+                                     "--fault", "registry-writes-fail"},
+                                    kVantor1);
   EXPECT_TRUE(all.faults.noCoreLibrary && all.faults.noHookFunctions &&
               all.faults.registryWritesFail);
   EXPECT_NE(UsageText(kVantor).find("registry-writes-fail"), std::string::npos);
@@ -212,13 +208,13 @@ TEST(RunnerOptionsTest, InputFilesAreCheckedBeforeTheRun) {
   const std::string badReg = dir.file("bad.reg", header + "[HKLM\\A]\r\n\"v\"=qword:01\r\n");
   const std::string keys = dir.file("keys.txt", "wait 10\npress Q\ntap 319 319\n");
 
-  const RunPlan plan = ParseRunPlan(
+  const RunPlan plan = *ParseRunPlan(
       {"--keys", keys, "--profile", goodReg, "--registry", dir.path("device.reg"), "test"},
       kVantor);
   EXPECT_EQ(plan.script.actions.size(), 3u);
   EXPECT_EQ(plan.profileText, header + "[HKLM\\A]\r\n\"v\"=dword:1\r\n");
   EXPECT_FALSE(plan.registryText.has_value()) << "a registry file that does not exist yet";
-  EXPECT_EQ(ParseRunPlan({"--registry", goodReg}, kVantor).registryText,
+  EXPECT_EQ(ParseRunPlan({"--registry", goodReg}, kVantor)->registryText,
             std::optional<std::string>(header + "[HKLM\\A]\r\n\"v\"=dword:1\r\n"));
 
   EXPECT_EQ(ErrorOf({"--profile", badReg}), badReg + ":3: unsupported value type 'qword'");
@@ -250,7 +246,7 @@ TEST(RunnerOptionsTest, InputFilesOverTheSizeBoundAreRefused) {
 TEST(RunnerOptionsTest, EmptyRegistryFileIsAnEmptyRegistry) {
   TempDir dir;
   const std::string empty = dir.file("device.reg", "");
-  EXPECT_EQ(ParseRunPlan({"--registry", empty}, kVantor).registryText,
+  EXPECT_EQ(ParseRunPlan({"--registry", empty}, kVantor)->registryText,
             std::optional<std::string>(""));
 }
 
@@ -260,9 +256,9 @@ TEST(RunnerOptionsTest, WindowOptionsAndStartTickLine) {
   TempDir dir;
   const std::string keys = dir.file("rec.keys", "# recorded\nstart-tick 0x10\nwait 5\n");
   const std::string keymap = dir.file("k.map", "F5 = 59  # Camera\n");
-  const RunPlan plan = ParseRunPlan({"--start-tick", "9", "--keys", keys, "--scale", "2",
-                                     "--keymap", keymap, "--record", dir.path("out.keys")},
-                                    kVantor);
+  const RunPlan plan = *ParseRunPlan({"--start-tick", "9", "--keys", keys, "--scale", "2",
+                                      "--keymap", keymap, "--record", dir.path("out.keys")},
+                                     kVantor);
   EXPECT_EQ(plan.startTick, 16u);
   EXPECT_EQ(plan.script.actions.size(), 1u);
   EXPECT_EQ(plan.scale, 2);
@@ -271,7 +267,7 @@ TEST(RunnerOptionsTest, WindowOptionsAndStartTickLine) {
   EXPECT_EQ(plan.keymap->bindings[0].vk, 59u);
   EXPECT_EQ(plan.recordFile, dir.path("out.keys"));
   EXPECT_FALSE(plan.untilMsGiven);
-  EXPECT_TRUE(ParseRunPlan({"--until-ms", "5000"}, kVantor).untilMsGiven);
+  EXPECT_TRUE(ParseRunPlan({"--until-ms", "5000"}, kVantor)->untilMsGiven);
 
   const std::string bad = dir.file("bad.map", "F5 = 59\nF99 = 1\n");
   EXPECT_EQ(ErrorOf({"--keymap", bad}), bad + ":2: unknown PC key 'F99'");

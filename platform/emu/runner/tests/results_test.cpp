@@ -168,7 +168,7 @@ TEST(JunitTest, HarnessFlagsAndExit) {
 TEST(JunitTest, OddFileNamesGiveWellFormedXml) {
   RunPlan plan;
   plan.profileFile = "dir/prof\x02.reg";
-  plan.script = ParseKeyScript("expect exit 1\n", "bad\xff&<ctl\x01>.keys");
+  plan.script = *ParseKeyScript("expect exit 1\n", "bad\xff&<ctl\x01>.keys");
   const std::string xml = JunitXml(plan, ThreeKeyRun());
   std::string_view rest = xml;
   while (!rest.empty()) {
@@ -208,7 +208,7 @@ TEST(JunitTest, UnpressedSlotsFailOnlyARunThatDidNotPass) {
 
 TEST(JunitTest, AScenariosExpectLinesAreItsTestCases) {
   RunPlan plan;
-  plan.script = ParseKeyScript("wait 5\nexpect exit 0\nexpect passed   # the verdict\n", "s.keys");
+  plan.script = *ParseKeyScript("wait 5\nexpect exit 0\nexpect passed   # the verdict\n", "s.keys");
   const ParsedSuite s = ParseJunit(JunitXml(plan, ThreeKeyRun()));
   EXPECT_EQ(s.cases, (std::vector<std::string>{"line 2: expect exit 0", "line 3: expect passed"}));
   const std::map<std::string, std::string> failed{
@@ -217,7 +217,7 @@ TEST(JunitTest, AScenariosExpectLinesAreItsTestCases) {
 }
 
 std::vector<std::string> Check(const std::string& script, const RunOutcome& outcome) {
-  return CheckExpectations(ParseKeyScript(script, "s.keys"), outcome);
+  return CheckExpectations(*ParseKeyScript(script, "s.keys"), outcome);
 }
 
 TEST(ExpectationsTest, HoldingAndFailing) {

@@ -456,13 +456,12 @@ TEST_F(RunnerRunTest, EmptyRegistryFileStartsAnEmptyRegistry) {
 // Two runs on one registry file take turns: the second waits for the first and starts from what
 // the first left, instead of failing on or overwriting its files.
 TEST_F(RunnerRunTest, SecondRunWaitsForTheRegistryFile) {
-  std::string problem;
-  std::unique_ptr<LockedFile> first = LockedFile::Lock(path("device.reg"), 0, &problem);
-  ASSERT_TRUE(first) << problem;
+  runlayer::Result<std::unique_ptr<LockedFile>> locked = LockedFile::Lock(path("device.reg"), 0);
+  ASSERT_TRUE(locked) << locked.problem().message();
+  std::unique_ptr<LockedFile> first = std::move(*locked);
   std::thread release([&first] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::string p;
-    EXPECT_TRUE(first->replace(kProfile, &p)) << p;
+    EXPECT_TRUE(first->replace(kProfile));
     first.reset();
   });
   const int status = run({"--headless", "--registry", path("device.reg"), "quit 0"});
@@ -476,10 +475,9 @@ TEST_F(RunnerRunTest, SecondRunWaitsForTheRegistryFile) {
 
 TEST_F(RunnerRunTest, RegistryFileInUseStopsTheRunWritingNothing) {
   const std::string reg = write("device.reg", kProfile);
-  std::string problem;
-  std::unique_ptr<LockedFile> other = LockedFile::Lock(reg, 0, &problem);
-  ASSERT_TRUE(other) << problem;
-  RunPlan plan = ParseRunPlan({"--headless", "--registry", reg, "quit 0"}, kFake);
+  const runlayer::Result<std::unique_ptr<LockedFile>> other = LockedFile::Lock(reg, 0);
+  ASSERT_TRUE(other) << other.problem().message();
+  RunPlan plan = *ParseRunPlan({"--headless", "--registry", reg, "quit 0"}, kFake);
   plan.registryWaitMs = 50;
   const RunOutcome outcome = RunProgram(plan, kFake);
   EXPECT_EQ(outcome.error,

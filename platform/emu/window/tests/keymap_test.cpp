@@ -71,7 +71,7 @@ TEST(KeymapTest, LettersDigitsAndEditingKeysAreThemselves) {
 }
 
 TEST(KeymapTest, GoodLines) {
-  const Keymap map = ParseKeymap(
+  const Keymap map = *ParseKeymap(
       "\xEF\xBB\xBF# my keys\r\n"
       "\n"
       "F5 = 59   # Camera\r\n"
@@ -87,10 +87,11 @@ TEST(KeymapTest, GoodLines) {
 // Written back, a keymap reads as the same bindings, also where a name or a description holds
 // '=' or '#'.
 TEST(KeymapTest, WrittenBackParsesTheSame) {
-  const Keymap odd = ParseKeymap("= = 0xF1 #= equals\nHome = 35 # hash # sign\nF5 = 59 scan=3\n", "m");
+  const Keymap odd =
+      *ParseKeymap("= = 0xF1 #= equals\nHome = 35 # hash # sign\nF5 = 59 scan=3\n", "m");
   for (const Keymap* map : {&DefaultKeymap(), &odd}) {
     const std::string text = KeymapText(*map);
-    EXPECT_EQ(ParseKeymap(text, "written").bindings, map->bindings) << text;
+    EXPECT_EQ(ParseKeymap(text, "written")->bindings, map->bindings) << text;
   }
 }
 
@@ -115,12 +116,9 @@ TEST(KeymapTest, BadLinesNameFileAndLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
-    try {
-      ParseKeymap(c.text, "my.map");
-      ADD_FAILURE() << "no error";
-    } catch (const UsageError& e) {
-      EXPECT_EQ(std::string(e.what()), c.error);
-    }
+    const runlayer::Result<Keymap> map = ParseKeymap(c.text, "my.map");
+    ASSERT_FALSE(map) << "no error";
+    EXPECT_EQ(map.problem().message(), c.error);
   }
 }
 

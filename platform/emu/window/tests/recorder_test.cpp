@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/runlayer/key_script.h"
 #include "platform/emu/device.h"
+#include "platform/runlayer/key_script.h"
 
 namespace emu {
 
@@ -28,7 +28,7 @@ TEST(RecorderTest, LinesParseBackToTheActions) {
   recorder.repaint(device);
   EXPECT_FALSE(recorder.answer(device, 1)) << "no message box is shown";
 
-  const KeyScript script = ParseKeyScript(recorder.text(), "rec.keys");
+  const KeyScript script = *ParseKeyScript(recorder.text(), "rec.keys");
   EXPECT_EQ(script.startTick, std::optional<std::uint32_t>(123456));
   const auto make = [](ActionKind kind, int line) {
     ScriptAction a;
