@@ -454,7 +454,9 @@ TEST(EmulatorAccelerators, ControlQBecomesACommand) {
   const auto* bytes = static_cast<const std::uint8_t*>(emu.platform().LockResource(loaded));
   ASSERT_NE(bytes, nullptr);
   EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + table.bytes().size()), table.bytes());
-  EXPECT_EQ(emu.platform().LockResource(reinterpret_cast<Hglobal>(bytes)), nullptr)
+  EXPECT_EQ(
+      emu.platform().LockResource(reinterpret_cast<Hglobal>(const_cast<std::uint8_t*>(bytes))),
+      nullptr)
       << "an address is not a handle";
   EXPECT_EQ(emu.platform().LockResource(reinterpret_cast<Hglobal>(acc)), nullptr);
   log.messages.clear();

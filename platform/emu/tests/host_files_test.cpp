@@ -252,7 +252,9 @@ TEST_F(HostFilesTest, InputFilesMustBePlainAndBounded) {
     SCOPED_TRACE(c.path);
     const runlayer::Result<std::string> bytes = ReadInputFile(c.path, 10);
     EXPECT_EQ(bytes.ok(), c.problem.empty());
-    if (!bytes) EXPECT_EQ(bytes.problem(), (runlayer::Problem{c.path, 0, c.problem}));
+    if (!bytes) {
+      EXPECT_EQ(bytes.problem(), (runlayer::Problem{c.path, 0, c.problem}));
+    }
   }
   // The bound is checked before reading: a sparse file over it is refused at once.
   std::ofstream(path("huge.txt"));
