@@ -292,8 +292,8 @@ bool WaitFor(const Run& run, Condition condition, DWORD timeoutMs) {
 
 // Ends the run from a thread other than the program's: once the program waits (or the settle
 // time has passed), the outputs are written (not after a failed script line: status 2, nothing
-// written, as the emulator) and the process ends. Returns only when the program ended first, or
-// the run is already being ended; then the program's thread finishes it.
+// written, as the emulator) and the process ends. Returns only when the program ended first (its
+// thread finishes the run) or another thread is already ending it.
 void EndRun(Run& run, const std::string& problem, bool interrupted) {
   WaitFor(
       run, [&] { return run.backend->programWaiting() || run.backend->messageBoxShown(); },
