@@ -31,8 +31,8 @@ constexpr OptionInfo kOptions[] = {
     {"--foreign-window", true, true, false}, {"--log", true, false, false},
     {"--screenshot", true, false, false},    {"--report", true, false, false},
     {"--cmdline", true, false, false},       {"--fault", true, true, false},
-    {"--chatter-ms", true, false, false},    {"--summary", false, false, true},
-    {"--junit", true, false, true},          {"--scale", true, false, true},
+    {"--chatter-ms", true, false, false},    {"--summary", false, false, false},
+    {"--junit", true, false, false},         {"--scale", true, false, true},
     {"--keymap", true, false, true},         {"--record", true, false, true},
 };
 
@@ -121,6 +121,9 @@ std::string DesktopUsage() {
          "  --log FILE               debug output (default standard error)\n"
          "  --screenshot FILE.png    the program's window at the end\n"
          "  --report FILE.json       JSON report of the run\n"
+         "  --junit FILE.xml         JUnit XML: a test case per key, the harness\n"
+         "                           flags at the end and the exit\n"
+         "  --summary                a short summary of the run on standard output\n"
          "  --chatter-ms N           a key released again within N ms chatters\n"
          "                           (default 130)\n"
          "  --headless               accepted; no effect here (the window is a real one)\n" +
@@ -151,9 +154,7 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
   }
   text += "  --help                   this text\n";
   if (backend.desktop) {
-    text +=
-        "Refused here (they need the emulated handset): --junit, --summary, --scale,\n"
-        "--keymap, --record.\n";
+    text += "Refused here (they need the emulated handset): --scale, --keymap, --record.\n";
   }
   text +=
       "\n"
@@ -165,10 +166,12 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
       "\n";
   if (backend.desktop) {
     text +=
-        "Exit status: the program's exit code; 3 when stopped at --until-ms; 2 for bad options,\n"
-        "a bad key script or .reg file, an input or output that cannot be used, or a script\n"
-        "line that could not be carried out. With expect lines in the key script: 0 when they\n"
-        "all hold, 1 when one does not (flags are read from the desktop's registry).\n";
+        "Exit status: the program's exit code; 3 when stopped at --until-ms, by ctrl-c or\n"
+        "ctrl-break, or when the console was closed (every output written); 2 for bad options,\n"
+        "a bad key script or .reg file, an input or output that cannot be used, a script line\n"
+        "that could not be carried out, or standard output or error refusing what is written.\n"
+        "With expect lines in the key script: 0 when they all hold, 1 when one does not (flags\n"
+        "are read from the desktop's registry; a run stopped from outside: 3).\n";
   } else {
     text +=
         "Exit status: the program's exit code; 3 when stopped at --until-ms, by SIGTERM, SIGINT,\n"

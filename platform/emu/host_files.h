@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runlayer/host_info.h"
 #include "platform/runlayer/output_safety.h"
 #include "platform/runlayer/result.h"
 
@@ -28,10 +29,8 @@ using runlayer::TemporaryFileFor;
 // device and inode as a file's identity.
 runlayer::HostFiles& PosixFiles();
 
-// The present moment in UTC as JUnit writes it (2026-12-13T09:30:00).
-std::string JunitTimestamp();
-// This machine's name; "localhost" when it has none.
-std::string HostName();
+// The host's clock and name for JUnit files: time and gethostname.
+runlayer::HostInfo& PosixHostInfo();
 
 // Each call's problem names the path it was given: "PATH: what".
 

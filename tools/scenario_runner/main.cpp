@@ -349,7 +349,8 @@ int main(int argc, char** argv) {
   fs::remove_all(work, ec);
   if (!junit.empty()) {
     const runlayer::Result<void> written = emu::ReplaceFile(
-        junit, scenario::CombinedJunit(outcomes, emu::JunitTimestamp(), emu::HostName()));
+        junit, scenario::CombinedJunit(outcomes, emu::PosixHostInfo().junitTimestamp(),
+                                       emu::PosixHostInfo().hostName()));
     if (!written) {
       Fail("--junit " + runlayer::PrintableText(junit) + ": " +
            runlayer::PrintableText(written.problem().what));

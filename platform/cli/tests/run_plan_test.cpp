@@ -47,8 +47,9 @@ std::string ErrorOf(const std::vector<std::string>& args, const Backend& backend
 
 TEST(SharedRunPlan, TheDesktopBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
   const std::vector<std::vector<std::string>> emulatorOnly = {
-      {"--junit", "j.xml"},  {"--summary"},          {"--scale", "2"},
-      {"--keymap", "k.map"}, {"--record", "r.keys"},
+      {"--scale", "2"},
+      {"--keymap", "k.map"},
+      {"--record", "r.keys"},
   };
   for (const auto& args : emulatorOnly) {
     EXPECT_EQ(ErrorOf(args, kDesktop), "vantor: " + args[0] +
@@ -71,8 +72,11 @@ TEST(SharedRunPlan, TheDesktopBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
   const std::string desktop = UsageText(kVantor, kDesktop);
   EXPECT_NE(desktop.find("the desktop's window system"), std::string::npos);
   EXPECT_NE(desktop.find("Refused here"), std::string::npos);
-  EXPECT_NE(desktop.find("Refused here (they need the emulated handset): --junit,"),
+  EXPECT_NE(desktop.find("Refused here (they need the emulated handset): --scale,"),
             std::string::npos);
+  // The results are the run layer's, written on every backend.
+  EXPECT_EQ(ErrorOf({"--junit", "j.xml", "--summary"}, kDesktop), "(no error)");
+  EXPECT_NE(desktop.find("--junit FILE.xml"), std::string::npos);
   EXPECT_NE(desktop.find("hook-refused"), std::string::npos);
   EXPECT_NE(UsageText(kVantor, kEmulator).find("hook-refused"), std::string::npos);
 }
