@@ -191,7 +191,7 @@ TEST(JunitTest, OddFileNamesGiveWellFormedXml) {
 TEST(JunitTest, AnXmlLibraryPrintsTheSameBytes) {
   RunPlan odd;
   odd.profileFile = "p\"r'of<&>.reg";
-  odd.script = ParseKeyScript("expect exit 1\nexpect passed\n", "a&b<'\">.keys");
+  odd.script = *ParseKeyScript("expect exit 1\nexpect passed\n", "a&b<'\">.keys");
   for (const RunPlan& plan : {RunPlan{}, odd}) {
     const std::string xml = JunitXml(plan, ThreeKeyRun());
     tinyxml2::XMLDocument doc;
