@@ -349,7 +349,8 @@ std::string DesktopFiles::checkRunFiles(const std::vector<cli::RunFile>& outputs
   return runlayer::CheckRunFiles(g_hostFiles, outputs, inputs);
 }
 
-bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::string* problem) {
+// ReplaceOutputFile's work; false with *problem set.
+static bool Replace(const std::string& file, const std::string& bytes, std::string* problem) {
   const std::string targetName = runlayer::OutputTarget(g_hostFiles, file);
   const runlayer::FileFacts old = g_hostFiles.facts(targetName);
   if (std::string why = runlayer::ReplaceProblem(old); !why.empty()) {
@@ -386,6 +387,12 @@ bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::s
   }
   if (!ok) ::DeleteFileW(temporary.c_str());
   return ok;
+}
+
+runlayer::Result<void> ReplaceOutputFile(const std::string& file, const std::string& bytes) {
+  std::string problem;
+  if (!Replace(file, bytes, &problem)) return runlayer::Problem{file, 0, problem};
+  return {};
 }
 
 runlayer::Result<std::unique_ptr<DesktopLockedFile>> DesktopLockedFile::Lock(

@@ -222,11 +222,14 @@ int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode, bool inter
   const runlayer::RunDescription described{self,           cli::DeviceName(plan),
                                            plan.chatterMs, plan.script.file,
                                            run.startTick,  checked ? &*checked : nullptr};
-  std::string problem;
+  // An output that cannot be written: its problem, named by the program.
+  const auto refused = [&](const runlayer::Result<void>& written) {
+    if (written) return false;
+    std::fprintf(stderr, "%s: %s\n", self.c_str(), written.problem().message().c_str());
+    return true;
+  };
   const auto write = [&](const std::string& file, const std::string& bytes) {
-    if (ReplaceOutputFile(file, bytes, &problem)) return true;
-    std::fprintf(stderr, "%s: %s: %s\n", self.c_str(), file.c_str(), problem.c_str());
-    return false;
+    return !refused(ReplaceOutputFile(file, bytes));
   };
   if (!plan.logFile.empty() && !write(plan.logFile, run.log)) return kExitUsage;
   if (!plan.reportFile.empty() && !write(plan.reportFile, runlayer::ReportJson(record))) {
@@ -240,10 +243,8 @@ int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode, bool inter
     return kExitUsage;
   }
   if (!plan.screenshotFile.empty() &&
-      !WriteScreenshot(ProgramWindow(run), plan.screenWidth, plan.screenHeight, plan.screenshotFile,
-                       &problem)) {
-    std::fprintf(stderr, "%s: %s: %s\n", self.c_str(), plan.screenshotFile.c_str(),
-                 problem.c_str());
+      refused(WriteScreenshot(ProgramWindow(run), plan.screenWidth, plan.screenHeight,
+                              plan.screenshotFile))) {
     return kExitUsage;
   }
   if (plan.summary) std::fputs(runlayer::SummaryText(described, record).c_str(), stdout);
@@ -430,11 +431,9 @@ class Player {
         if (!waitFor([&] { return run_.backend->programWaiting(); }, kSettleMs)) {
           if (::WaitForSingleObject(run_.ended, 0) == WAIT_OBJECT_0) return false;
         }
-        std::string problem;
-        if (!WriteScreenshot(ProgramWindow(run_), run_.plan.screenWidth, run_.plan.screenHeight,
-                             a.path, &problem)) {
-          return fail(where + "screenshot " + a.path + ": " + problem);
-        }
+        const runlayer::Result<void> shot = WriteScreenshot(
+            ProgramWindow(run_), run_.plan.screenWidth, run_.plan.screenHeight, a.path);
+        if (!shot) return fail(where + "screenshot " + shot.problem().message());
         break;
       }
       case runlayer::ActionKind::Answer: {

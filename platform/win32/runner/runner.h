@@ -62,9 +62,9 @@ runlayer::HostInfo& DesktopHostInfoOf();
 
 // Replaces the target of file (symbolic links followed) with bytes: written beside it as
 // "<target>.tmp", flushed, then put in its place keeping its attributes and security. Refuses
-// a target that is not a plain writable file. False with *problem set when it could not be,
-// the target left as it was.
-bool ReplaceOutputFile(const std::string& file, const std::string& bytes, std::string* problem);
+// a target that is not a plain writable file. The problem names file; the target is then left
+// as it was.
+runlayer::Result<void> ReplaceOutputFile(const std::string& file, const std::string& bytes);
 
 // The run's own registry: for as long as it lives, the programs' root keys (and the .reg text
 // applied and exported below) are private volatile keys of the desktop's current user

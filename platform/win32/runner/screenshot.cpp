@@ -104,8 +104,8 @@ bool EncodePng(const std::vector<BYTE>& pixels, int width, int height, std::stri
 
 }  // namespace
 
-bool WriteScreenshot(HWND window, int screenWidth, int screenHeight, const std::string& file,
-                     std::string* problem) {
+runlayer::Result<void> WriteScreenshot(HWND window, int screenWidth, int screenHeight,
+                                       const std::string& file) {
   // COM on this thread for the encoder, whichever thread takes the picture.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   std::vector<BYTE> pixels;
@@ -129,11 +129,11 @@ bool WriteScreenshot(HWND window, int screenWidth, int screenHeight, const std::
   const bool encoded = !pixels.empty() && EncodePng(pixels, width, height, &png);
   if (SUCCEEDED(com)) ::CoUninitialize();
   if (!encoded) {
-    *problem = pixels.empty() ? "the window's pixels could not be copied"
-                              : "the picture could not be encoded as PNG";
-    return false;
+    return runlayer::Problem{file, 0,
+                             pixels.empty() ? "the window's pixels could not be copied"
+                                            : "the picture could not be encoded as PNG"};
   }
-  return ReplaceOutputFile(file, png, problem);
+  return ReplaceOutputFile(file, png);
 }
 
 }  // namespace win32

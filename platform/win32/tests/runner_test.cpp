@@ -137,16 +137,18 @@ TEST(RunnerOutputs, AnOutputIsReplacedWholeWithNoTemporaryFileLeft) {
   namespace fs = std::filesystem;
   const fs::path file = fs::temp_directory_path() / "vantor_runner_output.txt";
   std::ofstream(file, std::ios::binary) << "old content, longer than the new";
-  std::string problem;
-  ASSERT_TRUE(ReplaceOutputFile(file.string(), "new", &problem)) << problem;
+  const runlayer::Result<void> written = ReplaceOutputFile(file.string(), "new");
+  ASSERT_TRUE(written) << written.problem().message();
   std::ifstream in(file, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
   EXPECT_FALSE(fs::exists(fs::path(file) += ".tmp"));
   in.close();
   fs::remove(file);
-  EXPECT_FALSE(ReplaceOutputFile((fs::temp_directory_path() / "no-such-folder" / "x").string(), "x",
-                                 &problem));
-  EXPECT_NE(problem.find("cannot create"), std::string::npos) << problem;
+  const std::string nowhere = (fs::temp_directory_path() / "no-such-folder" / "x").string();
+  const runlayer::Result<void> refused = ReplaceOutputFile(nowhere, "x");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.problem().file, nowhere);
+  EXPECT_EQ(refused.problem().what.rfind("cannot create", 0), 0u) << refused.problem().what;
 }
 
 }  // namespace
