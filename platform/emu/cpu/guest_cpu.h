@@ -9,9 +9,9 @@
 // inside a hook breaks at 63 levels).
 //
 // A fault in guest code (undefined instruction, unmapped or misaligned access, stack overflow)
-// stops the CPU for good: call() records the fault and raises emu::RunStopped (RaiseStop), which unwinds the
-// host functions and the device to the end of the run. Once stopped, the CPU never runs guest
-// code again: call() returns 0 at once. A host exception passing through call() stops it too.
+// stops the CPU for good: call() records the fault and raises emu::RunStopped (RaiseStop), which
+// unwinds the host functions and the device to the end of the run. Once stopped, the CPU never runs
+// guest code again: call() returns 0 at once. A host exception passing through call() stops it too.
 #pragma once
 
 #include <cstdint>
