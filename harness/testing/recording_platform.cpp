@@ -23,12 +23,16 @@ constexpr std::size_t kBlitReserve = 1u << 13;
 // One line built in a fixed buffer: formatting it allocates nothing.
 class RecordingPlatform::Line {
  public:
+  // Off, nothing is formatted: a platform that records nothing costs nothing per call.
+  explicit Line(bool on = true) : on_(on) {}
   Line& operator<<(std::string_view text) {
+    if (!on_) return *this;
     for (char c : text) put(c);
     return *this;
   }
   Line& operator<<(const char* text) { return *this << std::string_view(text); }
   Line& operator<<(long long value) {
+    if (!on_) return *this;
     char digits[24];
     const int n = std::snprintf(digits, sizeof digits, "%lld", value);
     return *this << std::string_view(digits, static_cast<std::size_t>(n));
@@ -38,11 +42,13 @@ class RecordingPlatform::Line {
   Line& operator<<(unsigned value) { return *this << static_cast<long long>(value); }
   Line& operator<<(unsigned long value) { return *this << static_cast<unsigned long long>(value); }
   Line& operator<<(unsigned long long value) {
+    if (!on_) return *this;
     char digits[24];
     const int n = std::snprintf(digits, sizeof digits, "%llu", value);
     return *this << std::string_view(digits, static_cast<std::size_t>(n));
   }
   Line& hex(std::uintptr_t value) {
+    if (!on_) return *this;
     char digits[24];
     const int n =
         std::snprintf(digits, sizeof digits, "0x%llx", static_cast<unsigned long long>(value));
@@ -50,6 +56,7 @@ class RecordingPlatform::Line {
   }
   // A name or resource id, as Narrow() shows it.
   Line& wide(const Wchar* text) {
+    if (!on_) return *this;
     if (text == nullptr) return *this << "(null)";
     if (IsIntResource(text)) return *this << "#" << static_cast<unsigned>(IntResourceId(text));
     for (; *text != 0; ++text) {
@@ -87,6 +94,7 @@ class RecordingPlatform::Line {
   void put(char c) {
     if (size_ < buffer_.size()) buffer_[size_++] = c;
   }
+  bool on_;
   std::array<char, 1024> buffer_;
   std::size_t size_ = 0;
 };
@@ -214,7 +222,7 @@ void RecordingPlatform::takeFocus(Hwnd next) {
 
 Hhook RecordingPlatform::SetHook(int type, HookProc proc, Hinstance, std::uint32_t thread) {
   RecordingPlatform* self = current_;
-  Line line;
+  Line line{self->recording};
   line << "SetWindowsHookExW " << type << " thread " << thread;
   self->append(line.text());
   if (!self->hookLibrary.installs) return nullptr;
@@ -224,7 +232,7 @@ Hhook RecordingPlatform::SetHook(int type, HookProc proc, Hinstance, std::uint32
 
 int RecordingPlatform::Unhook(Hhook hook) {
   RecordingPlatform* self = current_;
-  Line line;
+  Line line{self->recording};
   line << "UnhookWindowsHookEx ";
   line.hex(ValueOf(hook));
   self->append(line.text());
@@ -233,7 +241,7 @@ int RecordingPlatform::Unhook(Hhook hook) {
 }
 
 Hmodule RecordingPlatform::LoadLibraryW(const Wchar* name) {
-  Line line;
+  Line line{recording};
   line << "LoadLibraryW ";
   line.wide(name);
   append(line.text());
@@ -241,11 +249,12 @@ Hmodule RecordingPlatform::LoadLibraryW(const Wchar* name) {
 }
 
 FarProc RecordingPlatform::GetProcAddressW(Hmodule, const Wchar* procName) {
-  Line line;
-  line << "GetProcAddressW ";
-  line.wide(procName);
+  Line name;
+  name.wide(procName);
+  Line line{recording};
+  line << "GetProcAddressW " << name.text();
   append(line.text());
-  const std::string_view n = line.text().substr(16);
+  const std::string_view n = name.text();
   if (n == "SetWindowsHookExW" && hookLibrary.hasSetHook) {
     return reinterpret_cast<FarProc>(&SetHook);
   }
@@ -256,7 +265,7 @@ FarProc RecordingPlatform::GetProcAddressW(Hmodule, const Wchar* procName) {
 }
 
 int RecordingPlatform::FreeLibrary(Hmodule module) {
-  Line line;
+  Line line{recording};
   line << "FreeLibrary ";
   line.hex(ValueOf(module));
   append(line.text());
@@ -269,11 +278,16 @@ namespace {
 
 const char* RootName(Hkey root) {
   switch (ValueOf(root)) {
-    case 0x80000000u: return "HKCR";
-    case 0x80000001u: return "HKCU";
-    case 0x80000002u: return "HKLM";
-    case 0x80000003u: return "HKU";
-    default: return "?";
+    case 0x80000000u:
+      return "HKCR";
+    case 0x80000001u:
+      return "HKCU";
+    case 0x80000002u:
+      return "HKLM";
+    case 0x80000003u:
+      return "HKU";
+    default:
+      return "?";
   }
 }
 
@@ -293,7 +307,7 @@ std::int32_t RecordingPlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey,
                                                 std::uint32_t*) {
   Line path;
   path.wide(subKey);
-  Line line;
+  Line line{recording};
   line << "RegCreateKeyExW " << RootName(root) << " " << path.text();
   // Arguments the programs leave at their usual values show only when they differ.
   if (reserved != 0) line << " reserved " << reserved;
@@ -327,7 +341,7 @@ std::int32_t RecordingPlatform::RegSetValueExW(Hkey key, const Wchar* valueName,
   const char* path = keyPath(key);
   Line name;
   name.wide(valueName);
-  Line line;
+  Line line{recording};
   line << "RegSetValueExW ";
   if (path != nullptr) {
     line << path;
@@ -361,7 +375,7 @@ std::int32_t RecordingPlatform::RegSetValueExW(Hkey key, const Wchar* valueName,
 }
 
 std::int32_t RecordingPlatform::RegCloseKey(Hkey key) {
-  Line line;
+  Line line{recording};
   line << "RegCloseKey ";
   for (OpenKey& k : openKeys_) {
     if (k.handle != 0 && k.handle == ValueOf(key)) {
@@ -382,7 +396,7 @@ std::int32_t RecordingPlatform::RegistryGetDWORD(Hkey root, const Wchar* subKey,
   Line path, name;
   path.wide(subKey);
   name.wide(valueName);
-  Line line;
+  Line line{recording};
   line << "RegistryGetDWORD " << RootName(root) << " " << path.text() << " " << name.text();
   append(line.text());
   auto key = dwords.find(path.text());
@@ -399,9 +413,9 @@ std::int32_t RecordingPlatform::RegistryGetString(Hkey root, const Wchar* subKey
   Line path, name;
   path.wide(subKey);
   name.wide(valueName);
-  Line line;
-  line << "RegistryGetString " << RootName(root) << " " << path.text() << " " << name.text()
-       << " " << length;
+  Line line{recording};
+  line << "RegistryGetString " << RootName(root) << " " << path.text() << " " << name.text() << " "
+       << length;
   append(line.text());
   auto key = strings.find(path.text());
   if (key == strings.end()) return ERROR_FILE_NOT_FOUND;
@@ -419,7 +433,7 @@ std::int32_t RecordingPlatform::RegistrySetDWORD(Hkey root, const Wchar* subKey,
   Line path, name;
   path.wide(subKey);
   name.wide(valueName);
-  Line line;
+  Line line{recording};
   line << "RegistrySetDWORD " << RootName(root) << " " << path.text() << " " << name.text() << "="
        << value;
   append(line.text());
@@ -443,7 +457,7 @@ void RecordingPlatform::DebugOutput(const Wchar* text) {
 }
 
 int RecordingPlatform::PlaySoundW(const Wchar* sound, Hmodule module, std::uint32_t flags) {
-  Line line;
+  Line line{recording};
   line << "PlaySoundW ";
   line.wide(sound) << " ";
   line.hex(ValueOf(module)) << " " << flags;
@@ -454,7 +468,7 @@ int RecordingPlatform::PlaySoundW(const Wchar* sound, Hmodule module, std::uint3
 int RecordingPlatform::CreateProcessW(const Wchar* image, Wchar* commandLine, const void*,
                                       const void*, int, std::uint32_t, void*, const Wchar*, void*,
                                       void*) {
-  Line line;
+  Line line{recording};
   line << "CreateProcessW ";
   line.wide(image) << " ";
   line.wide(commandLine);
@@ -464,7 +478,7 @@ int RecordingPlatform::CreateProcessW(const Wchar* image, Wchar* commandLine, co
 
 Handle RecordingPlatform::CreateEventW(const void*, int manualReset, int initialState,
                                        const Wchar* name) {
-  Line line;
+  Line line{recording};
   line << "CreateEventW ";
   line.wide(name) << " " << manualReset << " " << initialState;
   append(line.text());
@@ -472,7 +486,7 @@ Handle RecordingPlatform::CreateEventW(const void*, int manualReset, int initial
 }
 
 int RecordingPlatform::EventModify(Handle event, std::uint32_t function) {
-  Line line;
+  Line line{recording};
   line << "EventModify ";
   line.hex(ValueOf(event)) << " " << function;
   append(line.text());
@@ -480,7 +494,7 @@ int RecordingPlatform::EventModify(Handle event, std::uint32_t function) {
 }
 
 int RecordingPlatform::CloseHandle(Handle object) {
-  Line line;
+  Line line{recording};
   line << "CloseHandle ";
   line.hex(ValueOf(object));
   append(line.text());
@@ -490,7 +504,7 @@ int RecordingPlatform::CloseHandle(Handle object) {
 // ---- Resources ----
 
 Hrsrc RecordingPlatform::FindResourceW(Hinstance, const Wchar* name, const Wchar* type) {
-  Line line;
+  Line line{recording};
   line << "FindResourceW ";
   line.wide(name) << " ";
   line.wide(type);
@@ -505,7 +519,7 @@ Hglobal RecordingPlatform::LoadResource(Hinstance, Hrsrc resource) {
 }
 
 Haccel RecordingPlatform::LoadAcceleratorsW(Hinstance, const Wchar* name) {
-  Line line;
+  Line line{recording};
   line << "LoadAcceleratorsW ";
   line.wide(name);
   append(line.text());
@@ -528,10 +542,10 @@ Hbitmap RecordingPlatform::LoadBitmapW(Hinstance, const Wchar* name) {
 // ---- Windows and dialogs ----
 
 Hwnd RecordingPlatform::CreateWindowExW(std::uint32_t exStyle, const Wchar* className,
-                                        const Wchar* windowName, std::uint32_t style, int x,
-                                        int y, int width, int height, Hwnd parent,
-                                        std::uintptr_t menuOrId, Hinstance, void*) {
-  Line line;
+                                        const Wchar* windowName, std::uint32_t style, int x, int y,
+                                        int width, int height, Hwnd parent, std::uintptr_t menuOrId,
+                                        Hinstance, void*) {
+  Line line{recording};
   line << "CreateWindowExW " << exStyle << " ";
   line.wide(className) << " ";
   line.wide(windowName) << " ";
@@ -544,9 +558,10 @@ Hwnd RecordingPlatform::CreateWindowExW(std::uint32_t exStyle, const Wchar* clas
 
 Hwnd RecordingPlatform::CreateDialogIndirectParamW(Hinstance, const void* dialogTemplate,
                                                    Hwnd parent, DlgProc proc, Lparam initParam) {
-  Line line;
+  Line line{recording};
   line << "CreateDialogIndirectParamW" << (dialogTemplate == &templateBytes_ ? " template" : " ?")
-       << (parent == nullptr ? " no-parent" : " parent") << " " << static_cast<long long>(initParam);
+       << (parent == nullptr ? " no-parent" : " parent") << " "
+       << static_cast<long long>(initParam);
   append(line.text());
   dialogProc = proc;
   alive = true;
@@ -556,7 +571,7 @@ Hwnd RecordingPlatform::CreateDialogIndirectParamW(Hinstance, const void* dialog
 }
 
 int RecordingPlatform::EndDialog(Hwnd window, std::intptr_t result) {
-  Line line;
+  Line line{recording};
   line << "EndDialog ";
   name(line, window);
   line << " " << static_cast<long long>(result);
@@ -566,7 +581,7 @@ int RecordingPlatform::EndDialog(Hwnd window, std::intptr_t result) {
 }
 
 int RecordingPlatform::IsDialogMessageW(Hwnd window, Msg* msg) {
-  Line line;
+  Line line{recording};
   line << "IsDialogMessageW ";
   name(line, window);
   line << " " << msg->message << " " << static_cast<unsigned long long>(msg->wParam);
@@ -581,7 +596,7 @@ int RecordingPlatform::IsDialogMessageW(Hwnd window, Msg* msg) {
 }
 
 int RecordingPlatform::ShowWindow(Hwnd window, int command) {
-  Line line;
+  Line line{recording};
   line << "ShowWindow ";
   name(line, window);
   line << " " << command;
@@ -590,7 +605,7 @@ int RecordingPlatform::ShowWindow(Hwnd window, int command) {
 }
 
 int RecordingPlatform::UpdateWindow(Hwnd window) {
-  Line line;
+  Line line{recording};
   line << "UpdateWindow ";
   name(line, window);
   append(line.text());
@@ -598,7 +613,7 @@ int RecordingPlatform::UpdateWindow(Hwnd window) {
 }
 
 int RecordingPlatform::DestroyWindow(Hwnd window) {
-  Line line;
+  Line line{recording};
   line << "DestroyWindow ";
   name(line, window);
   if (window == dialog && !alive) {
@@ -616,7 +631,7 @@ int RecordingPlatform::DestroyWindow(Hwnd window) {
 }
 
 Lresult RecordingPlatform::DefWindowProcW(Hwnd, std::uint32_t message, Wparam, Lparam) {
-  Line line;
+  Line line{recording};
   line << "DefWindowProcW " << message;
   append(line.text());
   return defWindowProcResult;
@@ -624,7 +639,7 @@ Lresult RecordingPlatform::DefWindowProcW(Hwnd, std::uint32_t message, Wparam, L
 
 Lresult RecordingPlatform::DefDlgProcW(Hwnd window, std::uint32_t message, Wparam wParam,
                                        Lparam lParam) {
-  Line line;
+  Line line{recording};
   line << "DefDlgProcW ";
   name(line, window);
   line << " " << message << " " << static_cast<unsigned long long>(wParam);
@@ -634,7 +649,7 @@ Lresult RecordingPlatform::DefDlgProcW(Hwnd window, std::uint32_t message, Wpara
 }
 
 Hwnd RecordingPlatform::SetFocus(Hwnd window) {
-  Line line;
+  Line line{recording};
   line << "SetFocus ";
   name(line, window);
   append(line.text());
@@ -645,7 +660,7 @@ Hwnd RecordingPlatform::FindWindowW(const Wchar* className, const Wchar* title) 
   Line c, t;
   c.wide(className);
   if (title != nullptr) t.wide(title);
-  Line line;
+  Line line{recording};
   line << "FindWindowW " << c.text();
   if (title != nullptr) line << " " << t.text();
   append(line.text());
@@ -657,7 +672,7 @@ Hwnd RecordingPlatform::FindWindowW(const Wchar* className, const Wchar* title) 
 
 int RecordingPlatform::SetForegroundWindow(Hwnd window) {
   const std::uintptr_t v = ValueOf(window);
-  Line line;
+  Line line{recording};
   line << "SetForegroundWindow ";
   name(line, HandleOf<Hwnd>(v & ~std::uintptr_t{1}));
   if ((v & 1) != 0) line << "|1";
@@ -666,7 +681,7 @@ int RecordingPlatform::SetForegroundWindow(Hwnd window) {
 }
 
 int RecordingPlatform::MoveWindow(Hwnd window, int x, int y, int width, int height, int repaint) {
-  Line line;
+  Line line{recording};
   line << "MoveWindow ";
   name(line, window);
   line << " " << x << "," << y << " " << width << "x" << height << " " << repaint;
@@ -679,7 +694,7 @@ int RecordingPlatform::MoveWindow(Hwnd window, int x, int y, int width, int heig
 
 int RecordingPlatform::SetWindowPos(Hwnd window, Hwnd insertAfter, int x, int y, int cx, int cy,
                                     std::uint32_t flags) {
-  Line line;
+  Line line{recording};
   line << "SetWindowPos ";
   name(line, window);
   line << " " << static_cast<long long>(reinterpret_cast<std::intptr_t>(insertAfter)) << " " << x
@@ -694,7 +709,7 @@ int RecordingPlatform::GetClientRect(Hwnd, Rect* rect) {
 }
 
 int RecordingPlatform::SetWindowTextW(Hwnd window, const Wchar* text) {
-  Line line;
+  Line line{recording};
   line << "SetWindowTextW ";
   name(line, window);
   line << " ";
@@ -709,7 +724,7 @@ int RecordingPlatform::GetSystemMetrics(int index) {
 
 int RecordingPlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption,
                                    std::uint32_t type) {
-  Line line;
+  Line line{recording};
   line << "MessageBoxW ";
   name(line, owner);
   line << " ";
@@ -735,7 +750,7 @@ int RecordingPlatform::MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* c
   }
   boxShown = false;
   if (hadFocus && !a.otherWindowActivated && alive) focused = true;  // back to the owner
-  Line answer;
+  Line answer{recording};
   answer << "MessageBoxW answered " << a.answer;
   append(answer.text());
   return alive || owner != dialog ? a.answer : 0;
@@ -763,7 +778,7 @@ int RecordingPlatform::GetMessageW(Msg* msg, Hwnd, std::uint32_t, std::uint32_t)
 }
 
 Lresult RecordingPlatform::DispatchMessageW(const Msg* msg) {
-  Line line;
+  Line line{recording};
   line << "DispatchMessageW ";
   name(line, msg->hwnd);
   line << " " << msg->message << " " << static_cast<unsigned long long>(msg->wParam) << " "
@@ -773,7 +788,7 @@ Lresult RecordingPlatform::DispatchMessageW(const Msg* msg) {
 }
 
 int RecordingPlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) {
-  Line line;
+  Line line{recording};
   line << "TranslateAcceleratorW ";
   name(line, window);
   line << " ";
@@ -784,7 +799,7 @@ int RecordingPlatform::TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg
 
 int RecordingPlatform::PostMessageW(Hwnd window, std::uint32_t message, Wparam wParam,
                                     Lparam lParam) {
-  Line line;
+  Line line{recording};
   line << "PostMessageW ";
   name(line, window);
   line << " " << message << " " << static_cast<unsigned long long>(wParam) << " "
@@ -804,7 +819,7 @@ int RecordingPlatform::PostMessageW(Hwnd window, std::uint32_t message, Wparam w
 
 Lresult RecordingPlatform::SendMessageW(Hwnd window, std::uint32_t message, Wparam wParam,
                                         Lparam lParam) {
-  Line line;
+  Line line{recording};
   line << "SendMessageW ";
   name(line, window);
   line << " " << message << " " << static_cast<unsigned long long>(wParam) << " "
@@ -814,7 +829,7 @@ Lresult RecordingPlatform::SendMessageW(Hwnd window, std::uint32_t message, Wpar
 }
 
 void RecordingPlatform::PostQuitMessage(int exitCode) {
-  Line line;
+  Line line{recording};
   line << "PostQuitMessage " << exitCode;
   append(line.text());
   quitPosted = exitCode;
@@ -822,7 +837,7 @@ void RecordingPlatform::PostQuitMessage(int exitCode) {
 
 std::uintptr_t RecordingPlatform::SetTimer(Hwnd window, std::uintptr_t id, std::uint32_t elapseMs,
                                            TimerProc proc) {
-  Line line;
+  Line line{recording};
   line << "SetTimer ";
   name(line, window);
   line << " " << static_cast<unsigned long long>(id) << " " << elapseMs;
@@ -832,7 +847,7 @@ std::uintptr_t RecordingPlatform::SetTimer(Hwnd window, std::uintptr_t id, std::
 }
 
 int RecordingPlatform::KillTimer(Hwnd window, std::uintptr_t id) {
-  Line line;
+  Line line{recording};
   line << "KillTimer ";
   name(line, window);
   line << " " << static_cast<unsigned long long>(id);
@@ -877,7 +892,7 @@ int RecordingPlatform::surfacesHoldingObjects() const {
 }
 
 int RecordingPlatform::InvalidateRect(Hwnd window, const Rect* rect, int erase) {
-  Line line;
+  Line line{recording};
   line << "InvalidateRect ";
   name(line, window);
   line << " ";
@@ -892,18 +907,19 @@ int RecordingPlatform::InvalidateRect(Hwnd window, const Rect* rect, int erase) 
 }
 
 Hdc RecordingPlatform::GetDC(Hwnd window) {
-  Line line;
+  Line line{recording};
   line << "GetDC ";
   name(line, window);
   if (failGetDc) line << " -> 0";
   append(line.text());
   if (failGetDc) return nullptr;
-  if (findObject(ValueOf(windowSurface)) == nullptr) addObject(ValueOf(windowSurface), kWindowSurface);
+  if (findObject(ValueOf(windowSurface)) == nullptr)
+    addObject(ValueOf(windowSurface), kWindowSurface);
   return windowSurface;
 }
 
 int RecordingPlatform::ReleaseDC(Hwnd window, Hdc surface) {
-  Line line;
+  Line line{recording};
   line << "ReleaseDC ";
   name(line, window);
   append(line.text());
@@ -914,7 +930,7 @@ int RecordingPlatform::ReleaseDC(Hwnd window, Hdc surface) {
 }
 
 Hdc RecordingPlatform::CreateCompatibleDC(Hdc surface) {
-  Line line;
+  Line line{recording};
   line << "CreateCompatibleDC ";
   line.hex(ValueOf(surface));
   append(line.text());
@@ -923,7 +939,7 @@ Hdc RecordingPlatform::CreateCompatibleDC(Hdc surface) {
 }
 
 Hbitmap RecordingPlatform::CreateCompatibleBitmap(Hdc, int width, int height) {
-  Line line;
+  Line line{recording};
   line << "CreateCompatibleBitmap " << width << "x" << height;
   append(line.text());
   GdiObject* o = addObject(nextHandle(), kBitmap);
@@ -931,7 +947,7 @@ Hbitmap RecordingPlatform::CreateCompatibleBitmap(Hdc, int width, int height) {
 }
 
 Hgdiobj RecordingPlatform::SelectObject(Hdc surface, Hgdiobj object) {
-  Line line;
+  Line line{recording};
   line << "SelectObject ";
   line.hex(ValueOf(object));
   append(line.text());
@@ -953,7 +969,7 @@ Hbrush RecordingPlatform::CreateSolidBrush(ColorRef color) {
 }
 
 int RecordingPlatform::FillRect(Hdc, const Rect* rect, Hbrush brush) {
-  Line line;
+  Line line{recording};
   line << "FillRect ";
   line.rect(*rect) << (ValueOf(brush) == kWhiteBrush ? " white-stock" : " brush");
   append(line.text());
@@ -961,7 +977,7 @@ int RecordingPlatform::FillRect(Hdc, const Rect* rect, Hbrush brush) {
 }
 
 int RecordingPlatform::SetBkMode(Hdc, int mode) {
-  Line line;
+  Line line{recording};
   line << "SetBkMode " << mode;
   append(line.text());
   return 1;
@@ -969,7 +985,7 @@ int RecordingPlatform::SetBkMode(Hdc, int mode) {
 
 int RecordingPlatform::DrawTextW(Hdc, const Wchar* text, int length, Rect* rect,
                                  std::uint32_t format) {
-  Line line;
+  Line line{recording};
   line << "DrawTextW ";
   line.wide(text) << " " << length << " ";
   line.rect(*rect) << " " << format;
@@ -979,7 +995,7 @@ int RecordingPlatform::DrawTextW(Hdc, const Wchar* text, int length, Rect* rect,
 
 int RecordingPlatform::BitBlt(Hdc dest, int x, int y, int width, int height, Hdc source,
                               int sourceX, int sourceY, std::uint32_t rop) {
-  Line line;
+  Line line{recording};
   line << "BitBlt ";
   line.hex(ValueOf(dest)) << " " << x << "," << y << " " << width << "x" << height << " from "
                           << sourceX << "," << sourceY << " ";
@@ -996,7 +1012,7 @@ int RecordingPlatform::BitBlt(Hdc dest, int x, int y, int width, int height, Hdc
 int RecordingPlatform::DeleteDC(Hdc surface) {
   GdiObject* o = findObject(ValueOf(surface));
   if (o == nullptr || o->kind != kMemorySurface) return 0;
-  Line line;
+  Line line{recording};
   line << "DeleteDC";
   if (o->selected != kDefaultImage) {
     line << " holding ";
@@ -1023,7 +1039,7 @@ int RecordingPlatform::SHInitExtraControls() {
 }
 
 int RecordingPlatform::SHInitDialog(const ShInitDlgInfo* info) {
-  Line line;
+  Line line{recording};
   line << "SHInitDialog " << info->mask << " ";
   name(line, info->hDlg);
   line << " ";
@@ -1033,7 +1049,7 @@ int RecordingPlatform::SHInitDialog(const ShInitDlgInfo* info) {
 }
 
 int RecordingPlatform::SHFullScreen(Hwnd window, std::uint32_t state) {
-  Line line;
+  Line line{recording};
   line << "SHFullScreen ";
   name(line, window);
   line << " " << state;
@@ -1042,7 +1058,7 @@ int RecordingPlatform::SHFullScreen(Hwnd window, std::uint32_t state) {
 }
 
 int RecordingPlatform::ShowMenuBar(Hwnd bar, int show) {
-  Line line;
+  Line line{recording};
   line << "ShowMenuBar ";
   name(line, bar);
   line << " " << show;
@@ -1051,19 +1067,19 @@ int RecordingPlatform::ShowMenuBar(Hwnd bar, int show) {
 }
 
 void RecordingPlatform::ShellSwitch(std::uint32_t a, std::uint32_t b) {
-  Line line;
+  Line line{recording};
   line << "ShellSwitch " << a << " " << b;
   append(line.text());
 }
 
 void RecordingPlatform::SystemSwitch(std::uint32_t on) {
-  Line line;
+  Line line{recording};
   line << "SystemSwitch " << on;
   append(line.text());
 }
 
 int RecordingPlatform::RelayoutDialog(Hinstance, Hwnd window, const Wchar* templateName) {
-  Line line;
+  Line line{recording};
   line << "RelayoutDialog ";
   name(line, window);
   line << " ";

@@ -30,6 +30,7 @@
 
 #include "harness/null_platform.h"
 #include "harness/platform_constants.h"
+#include "harness/wide_text.h"
 
 namespace harness {
 
@@ -240,8 +241,7 @@ class RecordingPlatform : public NullPlatform {
   int GetClientRect(Hwnd, Rect* rect) override;
   int SetWindowTextW(Hwnd window, const Wchar* text) override;
   int GetSystemMetrics(int index) override;
-  int MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption,
-                  std::uint32_t type) override;
+  int MessageBoxW(Hwnd owner, const Wchar* text, const Wchar* caption, std::uint32_t type) override;
   int GetMessageW(Msg* msg, Hwnd, std::uint32_t, std::uint32_t) override;
   Lresult DispatchMessageW(const Msg* msg) override;
   int TranslateAcceleratorW(Hwnd window, Haccel table, Msg* msg) override;
@@ -288,8 +288,8 @@ class RecordingPlatform : public NullPlatform {
   struct GdiObject {
     std::uintptr_t handle = 0;
     Kind kind = kBrush;
-    int resourceId = 0;              // bitmaps loaded from a resource
-    std::uintptr_t selected = 0;     // surfaces: the object selected in it now
+    int resourceId = 0;           // bitmaps loaded from a resource
+    std::uintptr_t selected = 0;  // surfaces: the object selected in it now
   };
   static constexpr std::size_t kOpenKeys = 16;
   static constexpr std::size_t kGdiObjects = 256;

@@ -30,8 +30,8 @@ TEST(KeyHook, InstallStopsAtTheFirstMissingPartAndRemoveUndoesWhatWasDone) {
        true,
        true,
        true,
-       {"LoadLibraryW coredll.dll", "GetProcAddressW SetWindowsHookExW", "SetWindowsHookExW 20 thread 0",
-        "GetProcAddressW UnhookWindowsHookEx"},
+       {"LoadLibraryW coredll.dll", "GetProcAddressW SetWindowsHookExW",
+        "SetWindowsHookExW 20 thread 0", "GetProcAddressW UnhookWindowsHookEx"},
        {"UnhookWindowsHookEx 0x400c", "FreeLibrary 0xc0de"}},
       {"library does not load", false, true, true, true, false, {"LoadLibraryW coredll.dll"}, {}},
       {"no SetWindowsHookExW",
@@ -48,7 +48,8 @@ TEST(KeyHook, InstallStopsAtTheFirstMissingPartAndRemoveUndoesWhatWasDone) {
        false,
        true,
        false,
-       {"LoadLibraryW coredll.dll", "GetProcAddressW SetWindowsHookExW", "SetWindowsHookExW 20 thread 0"},
+       {"LoadLibraryW coredll.dll", "GetProcAddressW SetWindowsHookExW",
+        "SetWindowsHookExW 20 thread 0"},
        {"FreeLibrary 0xc0de"}},
       // The hook stays installed: only the library is released.
       {"no UnhookWindowsHookEx",
@@ -57,8 +58,8 @@ TEST(KeyHook, InstallStopsAtTheFirstMissingPartAndRemoveUndoesWhatWasDone) {
        true,
        false,
        false,
-       {"LoadLibraryW coredll.dll", "GetProcAddressW SetWindowsHookExW", "SetWindowsHookExW 20 thread 0",
-        "GetProcAddressW UnhookWindowsHookEx"},
+       {"LoadLibraryW coredll.dll", "GetProcAddressW SetWindowsHookExW",
+        "SetWindowsHookExW 20 thread 0", "GetProcAddressW UnhookWindowsHookEx"},
        {"FreeLibrary 0xc0de"}},
   };
   for (const Case& c : cases) {
