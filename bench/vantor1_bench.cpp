@@ -9,8 +9,7 @@ namespace {
 // The first wait for a message runs the measured loop; the checks it posts are dropped, so the
 // run ends there.
 void BM_Vantor1MarkKey(benchmark::State& state) {
-  harness::RecordingPlatform os;
-  os.recording = false;  // the record would only grow
+  harness::RecordingPlatform os(harness::RecordingPlatform::Record::Off);
   os.keepPosted = false;
   os.steps.push_back([&state] {
     vantor1::LineTestDialog& dialog = *vantor1::g_pLineTestDialog;

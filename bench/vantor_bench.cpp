@@ -14,8 +14,7 @@
 namespace {
 
 void BM_VantorKeyRelease(benchmark::State& state) {
-  harness::RecordingPlatform device;
-  device.recording = false;  // the record would only grow
+  harness::RecordingPlatform device(harness::RecordingPlatform::Record::Off);
   vantor::resetTestState();
   vantor::addLayoutKeys(vantor::testState.keyTable, 320, 320, 0);
   // Q alternates between 1 and 2 while the other keys stay at 0, so the test never passes.

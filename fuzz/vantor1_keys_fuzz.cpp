@@ -32,8 +32,8 @@ void CheckCount(const bool (&ringCodeReached)[2]) {
 // acknowledged in turn. A subclass only to check the counts at every wait for a message.
 class FuzzHandset : public harness::RecordingPlatform {
  public:
-  FuzzHandset(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
-    recording = false;  // nothing here reads the record
+  FuzzHandset(const std::uint8_t* data, std::size_t size)
+      : RecordingPlatform(Record::Off), data_(data), size_(size) {
     dialogManagerTakesNavigation = false;
     boxAnswers = {harness::BoxAnswer{harness::IDCANCEL}, harness::BoxAnswer{harness::IDOK}};
     repeatBoxAnswers = true;

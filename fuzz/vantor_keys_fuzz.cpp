@@ -33,7 +33,7 @@ void CheckTable() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  harness::RecordingPlatform handset;
+  harness::RecordingPlatform handset(harness::RecordingPlatform::Record::Unreserved);
   constexpr std::uint32_t kCountries[] = {0, 10, 11, 22, 27, 44, 45, 52};
   handset.dwords["System\\State\\Corvane\\Phone"]["TRV_Country"] = kCountries[data[0] % 8];
   if (data[0] & 0x80) {

@@ -13,10 +13,13 @@ constexpr std::uintptr_t kHook = 0x400C;
 constexpr std::uintptr_t kEvent = 0xE7E7;
 constexpr std::uintptr_t kDialogTemplate = 0x7E;
 constexpr std::uintptr_t kAccelerators = 0xACC;
-// Reserved up front so that the key path's lines allocate nothing.
-constexpr std::size_t kTextReserve = 1u << 20;
-constexpr std::size_t kLineReserve = 1u << 15;
-constexpr std::size_t kBlitReserve = 1u << 13;
+// Reserved up front so that the key path's lines allocate nothing: about four times what a whole
+// run of either program with every key played records.
+constexpr std::size_t kTextReserve = 256u << 10;
+constexpr std::size_t kLineReserve = 8192;
+constexpr std::size_t kDebugTextReserve = 64u << 10;
+constexpr std::size_t kDebugLineReserve = 2048;
+constexpr std::size_t kValueReserve = 1024;  // brush colours, image copies
 
 }  // namespace
 
@@ -105,13 +108,15 @@ std::string Narrow(const Wchar* text) {
   return Utf16ToUtf8(std::u16string_view(text));
 }
 
-RecordingPlatform::RecordingPlatform() {
-  text_.reserve(kTextReserve);
-  lines_.reserve(kLineReserve);
-  debugText_.reserve(kTextReserve / 2);
-  debugLines_.reserve(kLineReserve);
-  brushColours.reserve(kLineReserve);
-  blits.reserve(kBlitReserve);
+RecordingPlatform::RecordingPlatform(Record record) : recording(record != Record::Off) {
+  if (record == Record::On) {
+    text_.reserve(kTextReserve);
+    lines_.reserve(kLineReserve);
+    debugText_.reserve(kDebugTextReserve);
+    debugLines_.reserve(kDebugLineReserve);
+    brushColours.reserve(kValueReserve);
+    blits.reserve(kValueReserve);
+  }
   current_ = this;
   SetPlatform(this);
 }
@@ -963,7 +968,7 @@ Hgdiobj RecordingPlatform::GetStockObject(int index) {
 }
 
 Hbrush RecordingPlatform::CreateSolidBrush(ColorRef color) {
-  brushColours.push_back(color);
+  if (recording) brushColours.push_back(color);
   GdiObject* o = addObject(nextHandle(), kBrush);
   return o != nullptr ? HandleOf<Hbrush>(o->handle) : nullptr;
 }

@@ -62,8 +62,13 @@ struct BoxAnswer {
 
 class RecordingPlatform : public NullPlatform {
  public:
+  // On: recorded into buffers reserved up front, so the key path allocates nothing.
+  // Unreserved: recorded, buffers grow as needed (fuzz targets, where each input is a new
+  // platform and reads only its few last lines). Off: nothing recorded (benchmarks, where the
+  // record would only grow).
+  enum class Record { On, Unreserved, Off };
   // Installs itself as the process's platform; the destructor uninstalls it.
-  RecordingPlatform();
+  explicit RecordingPlatform(Record record = Record::On);
   ~RecordingPlatform() override;
   RecordingPlatform(const RecordingPlatform&) = delete;
   RecordingPlatform& operator=(const RecordingPlatform&) = delete;
@@ -75,8 +80,8 @@ class RecordingPlatform : public NullPlatform {
   void clearCalls();
   // A line of the test's own among the calls (for example "-- running"), to place them.
   void note(std::string_view line) { append(line); }
-  // Off: nothing is recorded any more (benchmarks, where the record would only grow).
-  bool recording = true;
+  // Whether calls are recorded (set by the constructor; turned off, nothing more is).
+  bool recording;
   std::vector<std::u16string> debugLines() const;
   std::size_t debugLineCount() const { return debugLines_.size(); }
   void clearDebugLines();
