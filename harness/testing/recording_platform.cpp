@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "harness/ascii.h"
 #include "harness/wide_text.h"
 
 namespace harness {
@@ -250,7 +251,9 @@ Hmodule RecordingPlatform::LoadLibraryW(const Wchar* name) {
   line << "LoadLibraryW ";
   line.wide(name);
   append(line.text());
-  return hookLibrary.loads ? HandleOf<Hmodule>(kCoreModule) : nullptr;
+  // The core library is the only one there is.
+  const bool core = name != nullptr && !IsIntResource(name) && SameAsciiText(name, u"coredll.dll");
+  return hookLibrary.loads && core ? HandleOf<Hmodule>(kCoreModule) : nullptr;
 }
 
 FarProc RecordingPlatform::GetProcAddressW(Hmodule, const Wchar* procName) {

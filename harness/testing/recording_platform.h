@@ -111,7 +111,7 @@ class RecordingPlatform : public NullPlatform {
   std::int32_t createKeyError = ERROR_SUCCESS;  // RegCreateKeyExW fails with this
   std::int32_t setValueError = ERROR_SUCCESS;   // RegSetValueExW fails with this
 
-  // ---- The core library, looked up at run time for the key hook ----
+  // ---- The core library (coredll.dll), looked up at run time for the key hook ----
   struct HookLibrary {
     bool loads = true;
     bool hasSetHook = true;
