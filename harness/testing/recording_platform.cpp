@@ -10,10 +10,13 @@ namespace harness {
 namespace {
 
 constexpr std::uintptr_t kCoreModule = 0xC0DE;
+constexpr std::uintptr_t kOtherModule = 0x0DD0;
 constexpr std::uintptr_t kHook = 0x400C;
 constexpr std::uintptr_t kEvent = 0xE7E7;
 constexpr std::uintptr_t kDialogTemplate = 0x7E;
 constexpr std::uintptr_t kAccelerators = 0xACC;
+constexpr std::uint32_t kCreatedNew = 1;  // RegCreateKeyExW's dispositions
+constexpr std::uint32_t kOpenedExisting = 2;
 // Reserved up front so that the key path's lines allocate nothing: about four times what a whole
 // run of either program with every key played records.
 constexpr std::size_t kTextReserve = 256u << 10;
@@ -251,18 +254,20 @@ Hmodule RecordingPlatform::LoadLibraryW(const Wchar* name) {
   line << "LoadLibraryW ";
   line.wide(name);
   append(line.text());
-  // The core library is the only one there is.
+  // Every library is there; only the core library (coredll.dll) has the hook operations.
   const bool core = name != nullptr && !IsIntResource(name) && SameAsciiText(name, u"coredll.dll");
-  return hookLibrary.loads && core ? HandleOf<Hmodule>(kCoreModule) : nullptr;
+  if (!core) return HandleOf<Hmodule>(kOtherModule);
+  return hookLibrary.loads ? HandleOf<Hmodule>(kCoreModule) : nullptr;
 }
 
-FarProc RecordingPlatform::GetProcAddressW(Hmodule, const Wchar* procName) {
+FarProc RecordingPlatform::GetProcAddressW(Hmodule module, const Wchar* procName) {
   Line name;
   name.wide(procName);
   Line line{recording};
   line << "GetProcAddressW " << name.text();
   append(line.text());
   const std::string_view n = name.text();
+  if (ValueOf(module) != kCoreModule) return nullptr;
   if (n == "SetWindowsHookExW" && hookLibrary.hasSetHook) {
     return reinterpret_cast<FarProc>(&SetHook);
   }
@@ -312,7 +317,7 @@ std::int32_t RecordingPlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey,
                                                 std::uint32_t reserved, const Wchar* keyClass,
                                                 std::uint32_t options, std::uint32_t samDesired,
                                                 const void* security, Hkey* result,
-                                                std::uint32_t*) {
+                                                std::uint32_t* disposition) {
   Line path;
   path.wide(subKey);
   Line line{recording};
@@ -335,7 +340,34 @@ std::int32_t RecordingPlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey,
   if (slot == openKeys_.end() || path.text().size() >= slot->path.size()) {
     return ERROR_INVALID_PARAMETER;
   }
-  if (dwords.find(path.text()) == dwords.end()) dwords.try_emplace(std::string(path.text()));
+  const bool existed = dwords.find(path.text()) != dwords.end();
+  if (!existed) dwords.try_emplace(std::string(path.text()));
+  if (disposition != nullptr) *disposition = existed ? kOpenedExisting : kCreatedNew;
+  slot->handle = nextHandle();
+  std::copy_n(path.text().data(), path.text().size(), slot->path.data());
+  slot->path[path.text().size()] = 0;
+  *result = HandleOf<Hkey>(slot->handle);
+  return ERROR_SUCCESS;
+}
+
+std::int32_t RecordingPlatform::RegOpenKeyExW(Hkey root, const Wchar* subKey, std::uint32_t options,
+                                              std::uint32_t samDesired, Hkey* result) {
+  Line path;
+  path.wide(subKey);
+  Line line{recording};
+  line << "RegOpenKeyExW " << RootName(root) << " " << path.text();
+  if (options != 0) line << " options " << options;
+  line << " access " << samDesired;
+  append(line.text());
+  if (dwords.find(path.text()) == dwords.end() && strings.find(path.text()) == strings.end()) {
+    return ERROR_FILE_NOT_FOUND;
+  }
+  auto slot = std::find_if(openKeys_.begin(), openKeys_.end(),
+                           [](const OpenKey& k) { return k.handle == 0; });
+  if (slot == openKeys_.end() || path.text().size() >= slot->path.size()) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  dwords.try_emplace(std::string(path.text()));  // where values set through it go
   slot->handle = nextHandle();
   std::copy_n(path.text().data(), path.text().size(), slot->path.data());
   slot->path[path.text().size()] = 0;

@@ -111,7 +111,8 @@ class RecordingPlatform : public NullPlatform {
   std::int32_t createKeyError = ERROR_SUCCESS;  // RegCreateKeyExW fails with this
   std::int32_t setValueError = ERROR_SUCCESS;   // RegSetValueExW fails with this
 
-  // ---- The core library (coredll.dll), looked up at run time for the key hook ----
+  // ---- The core library (coredll.dll), looked up at run time for the key hook; every other
+  // library loads and has nothing ----
   struct HookLibrary {
     bool loads = true;
     bool hasSetHook = true;
@@ -194,6 +195,8 @@ class RecordingPlatform : public NullPlatform {
                                const Wchar* keyClass, std::uint32_t options,
                                std::uint32_t samDesired, const void* security, Hkey* result,
                                std::uint32_t* disposition) override;
+  std::int32_t RegOpenKeyExW(Hkey root, const Wchar* subKey, std::uint32_t options,
+                             std::uint32_t samDesired, Hkey* result) override;
   std::int32_t RegSetValueExW(Hkey key, const Wchar* valueName, std::uint32_t reserved,
                               std::uint32_t type, const std::uint8_t* data,
                               std::uint32_t size) override;
