@@ -43,8 +43,8 @@ namespace vantor {
 namespace {
 
 TEST(KeyPath, AllocatesNothing) {
-  harness::RecordingPlatform quiet;
-  quiet.tick = 1000;
+  harness::RecordingPlatform os;
+  os.tick = 1000;
   resetTestState();
   addLayoutKeys(testState.keyTable, 320, 320, 0);
   harness::KbdHookRecord symbol{VK_UD_SYMBOL, 0, 0x80, 0, 0};
@@ -53,13 +53,13 @@ TEST(KeyPath, AllocatesNothing) {
   KeyTable& table = testState.keyTable;
   for (int round = 0; round < 3; ++round) {
     for (std::uint32_t i = 0; i < table.keyCount(); ++i) {
-      quiet.tick += 200;
+      os.tick += 200;
       OnKeyDown(table.keyAt(i).virtualKey, 1, 0);
       const auto scan = static_cast<std::uint8_t>(table.keyAt(i).scanCode);
       OnKeyUp(table.keyAt(i).virtualKey, 1, scan);
       OnKeyUp(table.keyAt(i).virtualKey, 1, scan);  // a bounce
     }
-    quiet.tick += 200;
+    os.tick += 200;
     keyHookProc(harness::HC_ACTION, harness::WM_KEYDOWN,
                 reinterpret_cast<harness::Lparam>(&symbol));
     keyHookProc(harness::HC_ACTION, harness::WM_KEYUP, reinterpret_cast<harness::Lparam>(&symbol));
@@ -70,9 +70,9 @@ TEST(KeyPath, AllocatesNothing) {
   harness::SetPlatform(nullptr);
 
   EXPECT_EQ(after - before, 0u);
-  EXPECT_GT(quiet.debugLineCount(), 0u);
-  EXPECT_FALSE(quiet.callsStartingWith("PlaySoundW").empty());
-  EXPECT_FALSE(quiet.callsStartingWith("InvalidateRect").empty());
+  EXPECT_GT(os.debugLineCount(), 0u);
+  EXPECT_FALSE(os.callsStartingWith("PlaySoundW").empty());
+  EXPECT_FALSE(os.callsStartingWith("InvalidateRect").empty());
   EXPECT_EQ(testState.passed, 1);  // the first round ends in a pass, the rest are skipped
 }
 
