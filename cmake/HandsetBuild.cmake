@@ -111,6 +111,11 @@ endfunction()
 
 add_handset_executable(vantor platform/handset/vantor_main.cpp vantor_program)
 add_handset_executable(vantor1 platform/handset/vantor1_main.cpp vantor1_program)
+# The layout the emulated handset reads Vantor1's slots at (vantor1/handset_layout.h), checked
+# against this compiler's: a change that moves them fails here.
+add_library(vantor1_layout_check OBJECT platform/handset/vantor1_layout_check.cpp)
+target_include_directories(vantor1_layout_check PRIVATE "${PROJECT_SOURCE_DIR}")
+add_dependencies(vantor1 vantor1_layout_check)
 
 # Checks of what the build made (scripts/test.sh runs them in its handset stage).
 # The executables: handset PE files importing only system exports, with their resources.

@@ -30,9 +30,12 @@
 #
 # Then, when the handset executables are there (HANDSET_BIN, default build-handset/bin;
 # scripts/build-handset.sh), each program as a handset executable on the emulated CPU
-# (build/bin/handset): the guest ARM instructions per counted key spent in the program's own code
-# (the whole pass's count / 52, from vantor_bench's counter), and the median wall time of the whole
-# full-pass process against the built-in program's, the two run in turn (RUNS runs each).
+# (build/bin/handset), from vantor_bench's counters (bench/handset_bench.cpp): the guest ARM
+# instructions per counted key spent in the program's own code, as the difference of two runs
+# (the pass's first 51 presses against its first 26, the other 25 replaced by waits of the same
+# length; both stopped before the pass) / 25, so that start-up and the end drop out, and beside
+# it the whole pass's count / 52 with them in; and the median wall time of the whole full-pass
+# process against the built-in program's, the two run in turn (RUNS runs each).
 #
 #   scripts/measure-key-cost.sh            (RUNS=N for more or fewer wall-time runs)
 set -euo pipefail
@@ -178,16 +181,23 @@ if [ -f "$handset_bin/vantor.exe" ] && [ -f "$handset_bin/vantor1.exe" ]; then
     local name=$1 script=$2 bench=$3
     shift 3
     grep -v '^screenshot' "$script" >"$scratch/full.keys"
-    local instructions built exe
-    instructions=$(awk -F, -v b="\"BM_${bench}FullPassOnCpu\"" '
-      NR == 1 { for (i = 1; i <= NF; i++) if ($i ~ /guest_instructions_per_key/) c = i }
-      $1 == b { printf "%.0f", $c }' "$scratch/bench.csv")
+    local instructions whole built exe
+    # counter NAME: the benchmark's counter NAME, rounded.
+    counter() {
+      awk -F, -v b="\"BM_${bench}FullPassOnCpu\"" -v name="$1" '
+        NR == 1 { for (i = 1; i <= NF; i++) if ($i == name || $i == "\"" name "\"") c = i }
+        $1 == b && c { printf "%.0f", $c }' "$scratch/bench.csv"
+    }
+    instructions=$(counter guest_instructions_per_key)
+    whole=$(counter guest_instructions_pass_per_key)
     built=$(median_ms "$build/bin/$name" --headless --keys "$scratch/full.keys" "$@")
     exe=$(median_ms "$build/bin/handset" --exe "$handset_bin/$name.exe" --headless \
       --keys "$scratch/full.keys" "$@")
     printf '%s as a handset executable\n' "$name"
-    printf '  guest instructions per counted key: %s (program code, whole pass / %s)\n' \
-      "$instructions" "$keys"
+    printf '  guest instructions per counted key: %s (program code; 51-key run - 26-key run, / 25)\n' \
+      "$instructions"
+    printf '  guest instructions of the whole pass / %s: %s (start-up and the end included)\n' \
+      "$keys" "$whole"
     printf '  whole pass: wall %s ms on the CPU, %s ms built in (medians of %s runs): %sx\n' \
       "$exe" "$built" "$runs" "$(awk -v a="$exe" -v b="$built" 'BEGIN { printf "%.1f", a / b }')"
   }

@@ -13,10 +13,6 @@ namespace vantor1 {
 namespace {
 
 // A copy made by the host, so the program's own state and behaviour stay as they are.
-struct FinalSlots {
-  std::array<KeySlot, KEY_SLOT_COUNT> slots{};
-  std::int32_t pressedCount = 0;
-};
 FinalSlots g_finalSlots;
 
 void CopySlots(const LineTestDialog& dialog) {
@@ -30,10 +26,15 @@ void KeepFinalSlots() { g_pfnLineTestEnded = CopySlots; }
 
 runlayer::ProgramInspection InspectSlots(const runlayer::RunTrace& trace) {
   if (g_pLineTestDialog != nullptr) CopySlots(*g_pLineTestDialog);
+  return InspectFinalSlots(g_finalSlots, trace);
+}
+
+runlayer::ProgramInspection InspectFinalSlots(const FinalSlots& state,
+                                              const runlayer::RunTrace& trace) {
   runlayer::ProgramInspection inspection;
   // The filled slots; the last one stands for no key.
   for (int i = 0; i < FILLED_SLOT_COUNT; ++i) {
-    const KeySlot& slot = g_finalSlots.slots[i];
+    const KeySlot& slot = state.slots[i];
     runlayer::RecordedKey key;
     key.name = std::to_string(i);
     key.slot = i;
@@ -43,7 +44,7 @@ runlayer::ProgramInspection InspectSlots(const runlayer::RunTrace& trace) {
     key.pressed = slot.IsPressed();
     inspection.keys.push_back(std::move(key));
   }
-  inspection.passed = g_finalSlots.pressedCount >= PASS_KEY_COUNT;
+  inspection.passed = state.pressedCount >= PASS_KEY_COUNT;
   const std::u16string passText = PASS_MESSAGE_TEXT;
   for (const runlayer::RecordedMessageBox& box : trace.messageBoxes) {
     if (box.text == passText) {

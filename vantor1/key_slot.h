@@ -25,6 +25,9 @@ class KeySlot {
   std::int32_t GetBitmapId() const { return m_bitmapId; }
 
  private:
+  // The handset build's check of the layout a host reads slots at (vantor1/handset_layout.h).
+  friend struct KeySlotLayoutCheck;
+
   std::int32_t m_vkCode = 0;
   std::int32_t m_x = 0;
   std::int32_t m_y = 0;

@@ -57,8 +57,9 @@ summarise() {
   if [ -f "$dir/run.json" ]; then "$report_fields" "$dir/run.json" writes; fi
   echo "-- counts"
   if [ -f "$dir/run.json" ]; then
-    # A handset executable's report may lack the per-key fields (README); said as a line.
-    if [ "$mode" = handset ] && ! grep -q '"keys"' "$dir/run.json"; then
+    # A handset executable's report lacks the per-key fields when its state cannot be read
+    # (README); said as a line, which then differs.
+    if [ "$mode" = handset ] && ! "$report_fields" "$dir/run.json" field keys >/dev/null 2>&1; then
       echo "(no per-key fields in the report)"
     else
       "$report_fields" "$dir/run.json" counts

@@ -21,13 +21,14 @@ HandsetProgram::HandsetProgram(const HandsetExecutable& exe, const std::string& 
     : exe_(exe),
       name_(ProgramName(exe.fileName())),
       cpu_(exe.image().sizeOfImage),
+      inspection_(InspectGuest(exePath, name_, cpu_, &noInspection_)),
       spec_{name_.c_str(),
             exe.resourceBytes(),
             true,
             [this](harness::Hinstance instance, const std::u16string& commandLine) {
               return run(instance, commandLine);
             },
-            GuestInspector(exePath, name_, cpu_, &noInspection_),
+            inspection_.inspect,
             [this]() -> std::string {
               if (!cpu_.fault()) return {};
               return exe_.fileName() + ": stopped by a CPU fault: " + Describe(*cpu_.fault());
@@ -37,6 +38,7 @@ int HandsetProgram::run(harness::Hinstance instance, const std::u16string& comma
   libraries_ = std::make_unique<SystemLibraries>(cpu_, harness::platform());
   libraries_->setInstance(kImageBase, instance);
   exe_.map(cpu_, *libraries_);
+  if (inspection_.inspect && inspection_.prepare) inspection_.prepare();
   const auto bytes = static_cast<std::uint32_t>((commandLine.size() + 1) * 2);
   const std::uint32_t line = libraries_->heap().allocate(bytes);
   cpu_.write(line, commandLine.c_str(), bytes);

@@ -40,6 +40,7 @@ class HandsetProgram {
   Cpu cpu_;
   std::unique_ptr<SystemLibraries> libraries_;
   std::string noInspection_;
+  GuestInspection inspection_;
   ProgramSpec spec_;
 };
 

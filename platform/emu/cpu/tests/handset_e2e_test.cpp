@@ -57,53 +57,61 @@ class HandsetExecutables : public ::testing::Test {
   }
 };
 
-struct FullPass {
+struct PassCase {
+  const char* what;
   const char* program;
   std::vector<std::string> args;  // besides the outputs
+  int status;                     // of both runs
 };
 
-TEST_F(HandsetExecutables, FullPassesGiveWhatTheBuiltInProgramsGive) {
+// Every file each run writes, the report's per-key fields included: Vantor's key table read
+// after the run, Vantor1's slots read as its dialog ends (a pass) and from the dialog still
+// standing (a run stopped before the pass).
+TEST_F(HandsetExecutables, RunsGiveWhatTheBuiltInProgramsGive) {
   const std::string keys = (kSource / "scripts/keys").string();
-  const FullPass passes[] = {
-      {"vantor",
-       {"--keys", keys + "/vantor-full-pass.keys", "--foreign-window", "PLW_APP:Plenwick", "test"}},
-      {"vantor1",
+  const PassCase runs[] = {
+      {"Vantor's full pass",
+       "vantor",
+       {"--keys", keys + "/vantor-full-pass.keys", "--foreign-window", "PLW_APP:Plenwick", "test"},
+       0},
+      {"Vantor1's full pass",
+       "vantor1",
        {"--keys", keys + "/vantor1-full-pass.keys", "--profile",
-        (kSource / "profiles/loopback-requested.reg").string()}},
+        (kSource / "profiles/loopback-requested.reg").string()},
+       0},
+      {"Vantor1 stopped one key short, its dialog standing",
+       "vantor1",
+       // Its expect lines (stopped, not passed, the one key missing) met: status 0.
+       {"--keys", (kSource / "scenarios/vantor1-one-key-short.keys").string(), "--until-ms",
+        "1000"},
+       0},
   };
-  for (const FullPass& pass : passes) {
-    SCOPED_TRACE(pass.program);
+  for (const PassCase& run : runs) {
+    SCOPED_TRACE(run.what);
     ScratchDir builtIn("handset_builtin"), onCpu("handset_cpu");
     std::vector<std::string> outputs{"--headless", "--log",        "run.log",
                                      "--report",   "run.json",     "--registry",
                                      "reg.reg",    "--screenshot", "end.png"};
     std::vector<std::string> args = outputs;
-    args.insert(args.end(), pass.args.begin(), pass.args.end());
-    ASSERT_EQ(RunProgram(builtIn.path(), pass.program, args), 0);
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    ASSERT_EQ(RunProgram(builtIn.path(), run.program, args), run.status)
+        << ReadFile(builtIn.path() / "stderr.txt");
     std::vector<std::string> exeArgs{"--exe",
-                                     (kHandsetBin / (std::string(pass.program) + ".exe")).string()};
+                                     (kHandsetBin / (std::string(run.program) + ".exe")).string()};
     exeArgs.insert(exeArgs.end(), args.begin(), args.end());
-    ASSERT_EQ(RunProgram(onCpu.path(), "handset", exeArgs), 0)
+    ASSERT_EQ(RunProgram(onCpu.path(), "handset", exeArgs), run.status)
         << ReadFile(onCpu.path() / "stderr.txt");
-    // Every file the run wrote (the script's screenshots too), byte for byte; the report
-    // without the per-key fields a handset executable of Vantor1 does not give.
+    // The report must hold the per-key fields, so that comparing it compares them.
+    const auto report = nlohmann::json::parse(ReadFile(onCpu.path() / "run.json"));
+    ASSERT_TRUE(report.contains("keys") && report.contains("passed")) << report.dump(1);
+    // Every file the run wrote (the script's screenshots too), byte for byte.
     for (const auto& entry : fs::directory_iterator(builtIn.path())) {
       const std::string name = entry.path().filename().string();
       if (name == "stderr.txt") continue;
       SCOPED_TRACE(name);
       ASSERT_TRUE(fs::exists(onCpu.path() / name));
-      if (name == "run.json" && std::string(pass.program) == "vantor1") {
-        auto a = nlohmann::json::parse(ReadFile(entry.path()));
-        auto b = nlohmann::json::parse(ReadFile(onCpu.path() / name));
-        for (const char* perKey :
-             {"keys", "missing", "double_pressed", "key_events", "passed", "time_to_pass_ms"}) {
-          a.erase(perKey);
-          b.erase(perKey);
-        }
-        EXPECT_TRUE(a == b) << b.dump(1);
-        continue;
-      }
-      EXPECT_TRUE(ReadFile(entry.path()) == ReadFile(onCpu.path() / name));
+      EXPECT_TRUE(ReadFile(entry.path()) == ReadFile(onCpu.path() / name))
+          << (name == "run.json" ? ReadFile(onCpu.path() / name) : "");
     }
   }
 }
