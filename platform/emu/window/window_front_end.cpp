@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -399,6 +400,9 @@ std::unique_ptr<WindowFrontEnd::State> OpenWindow(const WindowSetup& setup, std:
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM", SDL_HINT_DEFAULT);
   // Signals are the runner's: they stop the run, whether a window is open or not.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A display server that goes away would otherwise end the process with SIGPIPE on the next
+  // request written to it; ignored, the write fails and the loss is seen as any other.
+  std::signal(SIGPIPE, SIG_IGN);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *problem =
         std::string("no display to open a window on (") + SDL_GetError() + "); use --headless";
