@@ -12,7 +12,6 @@
 namespace cli {
 
 // The command line reads what the run layer parses.
-using namespace runlayer;
 
 namespace {
 
@@ -31,8 +30,8 @@ constexpr OptionInfo kOptions[] = {
     {"--foreign-window", true, true, false}, {"--log", true, false, false},
     {"--screenshot", true, false, false},    {"--report", true, false, false},
     {"--cmdline", true, false, false},       {"--fault", true, true, false},
-    {"--chatter-ms", true, false, false},    {"--summary", false, false, true},
-    {"--junit", true, false, true},          {"--scale", true, false, true},
+    {"--chatter-ms", true, false, false},    {"--summary", false, false, false},
+    {"--junit", true, false, false},         {"--scale", true, false, true},
     {"--keymap", true, false, true},         {"--record", true, false, true},
 };
 
@@ -121,6 +120,9 @@ std::string DesktopUsage() {
          "  --log FILE               debug output (default standard error)\n"
          "  --screenshot FILE.png    the program's window at the end\n"
          "  --report FILE.json       JSON report of the run\n"
+         "  --junit FILE.xml         JUnit XML: a test case per key, the harness\n"
+         "                           flags at the end and the exit\n"
+         "  --summary                a short summary of the run on standard output\n"
          "  --chatter-ms N           a key released again within N ms chatters\n"
          "                           (default 130)\n"
          "  --headless               accepted; no effect here (the window is a real one)\n" +
@@ -131,14 +133,14 @@ std::string DesktopUsage() {
 
 void RunFiles::checkRegText(const std::string& bytes, const std::string& file) {
   try {
-    ParseRegText(bytes, file);
-  } catch (const RegFileError& e) {
-    throw UsageError(e.what());
+    runlayer::ParseRegText(bytes, file);
+  } catch (const runlayer::RegFileError& e) {
+    throw runlayer::UsageError(e.what());
   }
 }
 
 void RunFiles::readKeymap(const std::string&, const std::string& file) {
-  throw UsageError("--keymap " + file + ": not supported here");
+  throw runlayer::UsageError("--keymap " + file + ": not supported here");
 }
 
 std::string UsageText(const CommandLineProgram& program, const Backend& backend) {
@@ -152,9 +154,7 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
   }
   text += "  --help                   this text\n";
   if (backend.desktop) {
-    text +=
-        "Refused here (they need the emulated handset): --junit, --summary, --scale,\n"
-        "--keymap, --record.\n";
+    text += "Refused here (they need the emulated handset): --scale, --keymap, --record.\n";
   }
   text +=
       "\n"
@@ -166,10 +166,12 @@ std::string UsageText(const CommandLineProgram& program, const Backend& backend)
       "\n";
   if (backend.desktop) {
     text +=
-        "Exit status: the program's exit code; 3 when stopped at --until-ms; 2 for bad options,\n"
-        "a bad key script or .reg file, an input or output that cannot be used, or a script\n"
-        "line that could not be carried out. With expect lines in the key script: 0 when they\n"
-        "all hold, 1 when one does not (flags are read from the desktop's registry).\n";
+        "Exit status: the program's exit code; 3 when stopped at --until-ms, by ctrl-c or\n"
+        "ctrl-break, or when the console was closed (every output written); 2 for bad options,\n"
+        "a bad key script or .reg file, an input or output that cannot be used, a script line\n"
+        "that could not be carried out, or standard output or error refusing what is written.\n"
+        "With expect lines in the key script: 0 when they all hold, 1 when one does not (flags\n"
+        "are read from the desktop's registry; a run stopped from outside: 3).\n";
   } else {
     text +=
         "Exit status: the program's exit code; 3 when stopped at --until-ms, by SIGTERM, SIGINT,\n"
@@ -190,7 +192,7 @@ std::string DeviceName(const RunPlan& plan) {
   // Printed by --summary and written into JUnit: a file name's control bytes must not reach
   // either raw.
   if (!plan.profileFile.empty())
-    name += " " + PrintableText(std::filesystem::path(plan.profileFile).stem().string());
+    name += " " + runlayer::PrintableText(std::filesystem::path(plan.profileFile).stem().string());
   for (const FaultInfo& f : kFaults) {
     if (plan.faults.*(f.flag)) name += std::string(" ") + f.name;
   }
@@ -201,7 +203,7 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
                      const Backend& backend, RunFiles& files) {
   const std::string self = program.name;
   const auto fail = [&](const std::string& problem) -> void {
-    throw UsageError(self + ": " + problem);
+    throw runlayer::UsageError(self + ": " + problem);
   };
   const auto readInput = [&](const std::string& file) { return files.readInput(file); };
 
@@ -217,8 +219,8 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
     const bool optionLike = arg.size() >= 2 && arg.compare(0, 2, "--") == 0;
     if (optionsDone && optionLike && !afterDashes) {
       // Most likely an option given too late, which would otherwise be lost in the command line.
-      fail("'" + QuoteForMessage(arg) + "' after the command line word '" +
-           QuoteForMessage(words[0]) +
+      fail("'" + runlayer::QuoteForMessage(arg) + "' after the command line word '" +
+           runlayer::QuoteForMessage(words[0]) +
            "': options go before the words (put '--' before words that begin with '--')");
     }
     if (optionsDone || !optionLike) {
@@ -237,7 +239,7 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
     for (const OptionInfo& o : kOptions) {
       if (name == o.name) info = &o;
     }
-    if (!info) fail("unknown option '" + QuoteForMessage(name) + "' (see --help)");
+    if (!info) fail("unknown option '" + runlayer::QuoteForMessage(name) + "' (see --help)");
     if (info->emulatorOnly && backend.desktop) {
       fail(name + " needs the emulated handset; it is not supported here (see --help)");
     }
@@ -276,36 +278,37 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
       const std::size_t x = value.find_first_of("xX");
       std::optional<std::uint64_t> w, h;
       if (x != std::string::npos) {
-        w = ParseNumber(std::string_view(value).substr(0, x), 1, 4096);
-        h = ParseNumber(std::string_view(value).substr(x + 1), 1, 4096);
+        w = runlayer::ParseNumber(std::string_view(value).substr(0, x), 1, 4096);
+        h = runlayer::ParseNumber(std::string_view(value).substr(x + 1), 1, 4096);
       }
-      if (!w || !h) fail("bad --screen '" + QuoteForMessage(value) + "' (WxH, each 1..4096)");
+      if (!w || !h)
+        fail("bad --screen '" + runlayer::QuoteForMessage(value) + "' (WxH, each 1..4096)");
       plan.screenWidth = static_cast<int>(*w);
       plan.screenHeight = static_cast<int>(*h);
     } else if (name == "--start-tick" || name == "--until-ms") {
-      std::optional<std::uint64_t> n = ParseNumber(value, 0, UINT32_MAX);
-      if (!n) fail("bad " + name + " '" + QuoteForMessage(value) + "' (0..4294967295)");
+      std::optional<std::uint64_t> n = runlayer::ParseNumber(value, 0, UINT32_MAX);
+      if (!n) fail("bad " + name + " '" + runlayer::QuoteForMessage(value) + "' (0..4294967295)");
       (name == "--start-tick" ? plan.startTick : plan.untilMs) = static_cast<std::uint32_t>(*n);
       (name == "--start-tick" ? plan.startTickGiven : plan.untilMsGiven) = true;
     } else if (name == "--foreign-window") {
       const std::size_t colon = value.find(':');
       const std::string className = value.substr(0, colon);
       if (className.empty())
-        fail("bad --foreign-window '" + QuoteForMessage(value) + "' (CLASS[:TITLE])");
+        fail("bad --foreign-window '" + runlayer::QuoteForMessage(value) + "' (CLASS[:TITLE])");
       plan.foreignWindows.push_back(
           {harness::Utf8ToUtf16(className),
            colon == std::string::npos ? u"" : harness::Utf8ToUtf16(value.substr(colon + 1))});
     } else if (name == "--cmdline") {
       cmdline = value;
     } else if (name == "--chatter-ms") {
-      std::optional<std::uint64_t> n = ParseNumber(value, 1, 60000);
-      if (!n) fail("bad --chatter-ms '" + QuoteForMessage(value) + "' (1..60000)");
+      std::optional<std::uint64_t> n = runlayer::ParseNumber(value, 1, 60000);
+      if (!n) fail("bad --chatter-ms '" + runlayer::QuoteForMessage(value) + "' (1..60000)");
       plan.chatterMs = static_cast<std::uint32_t>(*n);
     } else if (name == "--summary") {
       plan.summary = true;
     } else if (name == "--scale") {
-      std::optional<std::uint64_t> n = ParseNumber(value, 1, 8);
-      if (!n) fail("bad --scale '" + QuoteForMessage(value) + "' (1..8)");
+      std::optional<std::uint64_t> n = runlayer::ParseNumber(value, 1, 8);
+      if (!n) fail("bad --scale '" + runlayer::QuoteForMessage(value) + "' (1..8)");
       plan.scale = static_cast<int>(*n);
     } else if (name == "--keymap") {
       plan.keymapFile = value;
@@ -316,7 +319,7 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
       for (const FaultInfo& f : kFaults) {
         if (value == f.name) fault = &f;
       }
-      if (!fault) fail("unknown --fault '" + QuoteForMessage(value) + "' (see --help)");
+      if (!fault) fail("unknown --fault '" + runlayer::QuoteForMessage(value) + "' (see --help)");
       plan.faults.*(fault->flag) = true;
     }
   }
@@ -327,7 +330,8 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
 
   // The program's command line.
   if (cmdline && !words.empty()) {
-    fail("both --cmdline and command line words given ('" + QuoteForMessage(words[0]) + "')");
+    fail("both --cmdline and command line words given ('" + runlayer::QuoteForMessage(words[0]) +
+         "')");
   }
   std::string line;
   if (cmdline) {
@@ -342,22 +346,25 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
   std::vector<RunFile> inputs;
   std::vector<RunFile> outputs;
   if (has("--keys")) {
-    plan.script = ParseKeyScript(readInput(keysFile), keysFile);
+    plan.script = runlayer::ParseKeyScript(readInput(keysFile), keysFile);
     inputs.push_back({keysFile, "--keys"});
     if (plan.script.startTick) {
       plan.startTick = *plan.script.startTick;
       plan.startTickGiven = true;
     }
   }
-  for (const ScriptAction& a : plan.script.actions) {
+  for (const runlayer::ScriptAction& a : plan.script.actions) {
     // Named only for the lines that need it: a key or a wait costs no allocation.
     auto where = [&] { return plan.script.file + ":" + std::to_string(a.line) + ": "; };
-    if (a.kind == ActionKind::Tap && (a.x >= plan.screenWidth || a.y >= plan.screenHeight)) {
-      throw UsageError(where() + "tap (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
-                       ") is outside the " + std::to_string(plan.screenWidth) + "x" +
-                       std::to_string(plan.screenHeight) + " screen");
+    if (a.kind == runlayer::ActionKind::Tap &&
+        (a.x >= plan.screenWidth || a.y >= plan.screenHeight)) {
+      throw runlayer::UsageError(where() + "tap (" + std::to_string(a.x) + ", " +
+                                 std::to_string(a.y) + ") is outside the " +
+                                 std::to_string(plan.screenWidth) + "x" +
+                                 std::to_string(plan.screenHeight) + " screen");
     }
-    if (a.kind == ActionKind::Screenshot) outputs.push_back({a.path, where() + "screenshot", true});
+    if (a.kind == runlayer::ActionKind::Screenshot)
+      outputs.push_back({a.path, where() + "screenshot", true});
   }
   if (has("--profile")) {
     plan.profileText = readInput(plan.profileFile);
@@ -375,7 +382,7 @@ RunPlan ParseRunPlan(const std::vector<std::string>& args, const CommandLineProg
     if (has(o.name)) outputs.push_back({plan.*o.file, o.name});
   }
   if (std::string problem = files.checkRunFiles(outputs, inputs); !problem.empty()) {
-    throw UsageError(problem);
+    throw runlayer::UsageError(problem);
   }
   if (has("--registry")) {
     // A registry file that is not there yet starts empty; so does an empty one.

@@ -340,19 +340,31 @@ bool LockedFile::replace(std::string_view bytes, std::string* problem) {
   return ReplaceTarget(target_, Whole(bytes), problem, &fd_);
 }
 
-std::string JunitTimestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  return text;
-}
+namespace {
 
-std::string HostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-  return name;
+class PosixInfo : public runlayer::HostInfo {
+ public:
+  std::string junitTimestamp() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return text;
+  }
+
+  std::string hostName() override {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    return name;
+  }
+};
+
+}  // namespace
+
+runlayer::HostInfo& PosixHostInfo() {
+  static PosixInfo info;
+  return info;
 }
 
 }  // namespace emu

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runlayer/host_info.h"
 #include "platform/runlayer/output_safety.h"
 
 namespace emu {
@@ -27,14 +28,12 @@ using runlayer::TemporaryFileFor;
 // device and inode as a file's identity.
 runlayer::HostFiles& PosixFiles();
 
+// The host's clock and name for JUnit files: time and gethostname.
+runlayer::HostInfo& PosixHostInfo();
+
 // Reads a whole input file, which must be a plain file (symbolic links followed) of at most
 // maxBytes. On failure returns nullopt and sets *problem: "cannot be read", "is not a plain
 // file", "is larger than 64 MiB".
-// The present moment in UTC as JUnit writes it (2026-12-13T09:30:00).
-std::string JunitTimestamp();
-// This machine's name; "localhost" when it has none.
-std::string HostName();
-
 std::optional<std::string> ReadInputFile(const std::string& path, std::uint64_t maxBytes,
                                          std::string* problem);
 

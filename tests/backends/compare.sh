@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares one backend's summary of a scenario with the expected one, minding the scenario's
 # known differences (the last column of scenarios.txt, or "-"):
-#   "SECTION = reason"          leaves the section (status, log, writes, counts) out;
+#   "SECTION = reason"          leaves the section (status, log, writes, counts, report, summary,
+#                               junit) out;
 #   "SECTION s/A/B/ = reason"   rewrites the backend's lines with the sed expression first, so
 #                               that the rest of the section still counts.
 # A marker that no longer marks anything fails the comparison ("stale marker"): a section left

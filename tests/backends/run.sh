@@ -44,10 +44,12 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/backends-$mode.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-trim() { sed -E 's/^ +//; s/ +$//' <<<"$1"; }
+source "$source_dir/tests/support/read_table.sh"
 
 # The run's summary: status, masked log, registry writes, counted keys and the verdict (the
-# report read by report_fields, with the JSON library).
+# report read by report_fields, with the JSON library), then the whole report, the --summary
+# text and the JUnit file with their ticks, times, time stamp and host name masked: the record
+# each backend fills, compared field by field, and what the run layer makes of it.
 summarise() {
   local dir=$1 status=$2
   echo "status $status"
@@ -65,17 +67,24 @@ summarise() {
       "$report_fields" "$dir/run.json" counts
     fi
   fi
+  echo "-- report"
+  if [ -f "$dir/run.json" ]; then
+    sed -E 's/"(tick|end_tick|first_tick|last_tick|time_to_pass_ms)": [0-9]+/"\1": T/g' \
+      "$dir/run.json"
+  fi
+  echo "-- summary"
+  if [ -f "$dir/stdout" ]; then sed -E 's/^(  time to pass: +)[0-9]+ ms$/\1T ms/' "$dir/stdout"; fi
+  echo "-- junit"
+  if [ -f "$dir/run.xml" ]; then
+    sed -E 's/ (timestamp|hostname|time)="[^"]*"/ \1="T"/g
+      s/(name="time_to_pass_ms" value=)"[0-9]+"/\1"T"/' "$dir/run.xml" | sed "s#$here/keys/#keys/#g"
+  fi
 }
 
 failed=0
 count=0
 while IFS='|' read -r name program options known known_handset; do
-  name=$(trim "$name")
-  [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
-  if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
-  program=$(trim "$program")
-  known=$(trim "$known")
-  known_handset=$(trim "${known_handset:--}")
+  known_handset=${known_handset:--}
   count=$((count + 1))
   dir="$work/$name"
   mkdir -p "$dir"
@@ -92,17 +101,17 @@ while IFS='|' read -r name program options known known_handset; do
     fi
   done
   run_args=(--keys "$here/keys/$name.keys" --profile "$dir/profile.reg" --log "$dir/run.log"
-    --report "$dir/run.json")
+    --report "$dir/run.json" --summary --junit "$dir/run.xml")
   status=0
   if [ "$mode" = wine ]; then
     "$source_dir/platform/win32/tests/wine-run.sh" "$wine_dir" "$bin_dir/$program.exe" \
-      "${run_args[@]}" "${args[@]}" >"$dir/out" 2>&1 || status=$?
+      "${run_args[@]}" "${args[@]}" >"$dir/stdout" 2>"$dir/out" || status=$?
   elif [ "$mode" = handset ]; then
     (cd "$dir" && "$bin_dir/handset" --exe "$exe_dir/$program.exe" --headless "${run_args[@]}" \
-      "${args[@]}") >"$dir/out" 2>&1 || status=$?
+      "${args[@]}") >"$dir/stdout" 2>"$dir/out" || status=$?
   else
     (cd "$dir" && "$bin_dir/$program" --headless "${run_args[@]}" "${args[@]}") \
-      >"$dir/out" 2>&1 || status=$?
+      >"$dir/stdout" 2>"$dir/out" || status=$?
   fi
   summarise "$dir" "$status" >"$dir/summary.txt"
   expected="$here/expected/$name.txt"
@@ -126,7 +135,7 @@ while IFS='|' read -r name program options known known_handset; do
     sed 's/^/    | /' "$dir/out" | head -20
     failed=$((failed + 1))
   fi
-done <"$here/scenarios.txt"
+done < <(read_table "$here/scenarios.txt" "$@")
 if [ "$count" -eq 0 ]; then
   echo "no scenario named $*" >&2
   exit 2

@@ -350,7 +350,8 @@ int main(int argc, char** argv) {
   if (!junit.empty()) {
     std::string problem;
     if (!emu::ReplaceFile(junit,
-                          scenario::CombinedJunit(outcomes, emu::JunitTimestamp(), emu::HostName()),
+                          scenario::CombinedJunit(outcomes, emu::PosixHostInfo().junitTimestamp(),
+                                                  emu::PosixHostInfo().hostName()),
                           &problem)) {
       Fail("--junit " + runlayer::PrintableText(junit) + ": " + runlayer::PrintableText(problem));
     }

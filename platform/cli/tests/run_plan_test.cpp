@@ -11,7 +11,6 @@
 
 namespace cli {
 
-using namespace runlayer;
 namespace {
 
 const CommandLineProgram kVantor{"vantor", true};
@@ -23,7 +22,7 @@ class FakeFiles : public RunFiles {
  public:
   std::string readInput(const std::string& file) override {
     const auto it = files.find(file);
-    if (it == files.end()) throw UsageError(file + ": cannot be read");
+    if (it == files.end()) throw runlayer::UsageError(file + ": cannot be read");
     return it->second;
   }
   bool exists(const std::string& file) override { return files.count(file) != 0; }
@@ -43,7 +42,7 @@ std::string ErrorOf(const std::vector<std::string>& args, const Backend& backend
   FakeFiles files;
   try {
     ParseRunPlan(args, kVantor, backend, files);
-  } catch (const UsageError& e) {
+  } catch (const runlayer::UsageError& e) {
     return e.what();
   }
   return "(no error)";
@@ -51,8 +50,9 @@ std::string ErrorOf(const std::vector<std::string>& args, const Backend& backend
 
 TEST(SharedRunPlan, TheDesktopBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
   const std::vector<std::vector<std::string>> emulatorOnly = {
-      {"--junit", "j.xml"},  {"--summary"},          {"--scale", "2"},
-      {"--keymap", "k.map"}, {"--record", "r.keys"},
+      {"--scale", "2"},
+      {"--keymap", "k.map"},
+      {"--record", "r.keys"},
   };
   for (const auto& args : emulatorOnly) {
     EXPECT_EQ(ErrorOf(args, kDesktop), "vantor: " + args[0] +
@@ -75,8 +75,11 @@ TEST(SharedRunPlan, TheDesktopBackendRefusesWhatOnlyTheEmulatedHandsetHas) {
   const std::string desktop = UsageText(kVantor, kDesktop);
   EXPECT_NE(desktop.find("the desktop's window system"), std::string::npos);
   EXPECT_NE(desktop.find("Refused here"), std::string::npos);
-  EXPECT_NE(desktop.find("Refused here (they need the emulated handset): --junit,"),
+  EXPECT_NE(desktop.find("Refused here (they need the emulated handset): --scale,"),
             std::string::npos);
+  // The results are the run layer's, written on every backend.
+  EXPECT_EQ(ErrorOf({"--junit", "j.xml", "--summary"}, kDesktop), "(no error)");
+  EXPECT_NE(desktop.find("--junit FILE.xml"), std::string::npos);
   EXPECT_NE(desktop.find("hook-refused"), std::string::npos);
   EXPECT_NE(UsageText(kVantor, kEmulator).find("hook-refused"), std::string::npos);
 }
@@ -104,23 +107,23 @@ TEST(SharedRunPlan, InputsAndOutputsGoThroughTheHostsChecks) {
 
   // The host's verdict stops the run; so does a bad .reg file, with its line.
   files.problem = "--log run.log: is not a plain file";
-  EXPECT_THROW(ParseRunPlan({"--log", "run.log"}, kVantor, kDesktop, files), UsageError);
+  EXPECT_THROW(ParseRunPlan({"--log", "run.log"}, kVantor, kDesktop, files), runlayer::UsageError);
   files.problem.clear();
   files.files["bad.reg"] = "REGEDIT4\r\n[HKEY_NOWHERE\\x]\r\n";
   try {
     ParseRunPlan({"--profile", "bad.reg"}, kVantor, kDesktop, files);
     ADD_FAILURE() << "bad.reg accepted";
-  } catch (const UsageError& e) {
+  } catch (const runlayer::UsageError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("bad.reg:2:", 0), 0u) << e.what();
   }
 }
 
 TEST(SharedReport, KeysWithoutTheirEventsLeaveTheEventFieldsOut) {
-  RunRecord record;
+  runlayer::RunRecord record;
   record.exited = true;
   record.exitCode = 0;
-  RecordedKeys keys;
-  RecordedKey q;
+  runlayer::RecordedKeys keys;
+  runlayer::RecordedKey q;
   q.name = "Q";
   q.label = "Q";
   q.code = 81;
@@ -129,7 +132,7 @@ TEST(SharedReport, KeysWithoutTheirEventsLeaveTheEventFieldsOut) {
   keys.passed = false;
   keys.missing = {"W"};
   record.keys = keys;
-  std::string json = ReportJson(record);
+  std::string json = runlayer::ReportJson(record);
   EXPECT_NE(
       json.find("    {\"label\": \"Q\", \"code\": 81, \"rect\": [0, 0, 0, 0], \"count\": 1}\n"),
       std::string::npos)
@@ -137,9 +140,9 @@ TEST(SharedReport, KeysWithoutTheirEventsLeaveTheEventFieldsOut) {
   EXPECT_NE(json.find("  \"missing\": [\"W\"],\n"), std::string::npos);
   EXPECT_EQ(json.find("key_events"), std::string::npos);
 
-  record.keys->keys[0].events = RecordedKey::Events{1, 100, 150, 0, false};
-  record.keys->events = std::vector<RecordedKeyEvent>{{100, 81, 0, true, false}};
-  json = ReportJson(record);
+  record.keys->keys[0].events = runlayer::RecordedKey::Events{1, 100, 150, 0, false};
+  record.keys->events = std::vector<runlayer::RecordedKeyEvent>{{100, 81, 0, true, false}};
+  json = runlayer::ReportJson(record);
   EXPECT_NE(json.find("\"count\": 1, \"presses\": 1, \"first_tick\": 100, \"last_tick\": 150, "
                       "\"chatter\": 0, \"held\": false}"),
             std::string::npos)

@@ -115,9 +115,9 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
 std::string ReportJson(const RunOutcome& outcome);
 
 using cli::DeviceName;
-// JUnit XML of the run: one testsuite named after the program and device, with a test case per
-// key, the harness flags and the exit; for a script with expect lines, one per expect line,
-// the scenario's own verdict.
+// The run layer's results (platform/runlayer/results.h) of this run. JUnit XML: one testsuite
+// named after the program and device, with a test case per key, the harness flags and the exit;
+// for a script with expect lines, one per expect line, the scenario's own verdict.
 std::string JunitXml(const RunPlan& plan, const RunOutcome& outcome);
 // The one-screen text summary of --summary.
 std::string SummaryText(const RunPlan& plan, const RunOutcome& outcome);

@@ -2,6 +2,7 @@
 // rules, atomic writes, the registry file's lock, and .reg text applied to and exported from
 // the run's private registry.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -191,6 +192,31 @@ class DesktopHostFiles : public runlayer::HostFiles {
 
 DesktopHostFiles g_hostFiles;
 
+// The desktop's clock and name for the JUnit file.
+class DesktopHostInfo : public runlayer::HostInfo {
+ public:
+  std::string junitTimestamp() override {
+    SYSTEMTIME utc{};
+    ::GetSystemTime(&utc);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", unsigned{utc.wYear},
+                  unsigned{utc.wMonth}, unsigned{utc.wDay}, unsigned{utc.wHour},
+                  unsigned{utc.wMinute}, unsigned{utc.wSecond});
+    return text;
+  }
+
+  std::string hostName() override {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    if (!::GetComputerNameExW(ComputerNameDnsHostname, name, &size) || size == 0) {
+      return "localhost";
+    }
+    return Utf8Path(std::wstring(name, size));
+  }
+};
+
+DesktopHostInfo g_hostInfo;
+
 std::u16string JoinKey(const std::vector<std::u16string>& parts, std::size_t from) {
   std::u16string path;
   for (std::size_t i = from; i < parts.size(); ++i) path += (path.empty() ? u"" : u"\\") + parts[i];
@@ -258,6 +284,8 @@ void AppendKey(std::u16string& out, HKEY root, const std::u16string& rootName,
 }  // namespace
 
 runlayer::HostFiles& DesktopHostFilesOf() { return g_hostFiles; }
+
+runlayer::HostInfo& DesktopHostInfoOf() { return g_hostInfo; }
 
 namespace {
 

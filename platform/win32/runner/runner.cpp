@@ -7,14 +7,20 @@
 // process. No program frame is unwound or re-entered: ending the program's message loops
 // instead would run its exit path (flags written, "Return To PLWMain"), which a stopped run on
 // the handset never does.
+//
+// A stop from outside (ctrl-c, ctrl-break, the console closed) is the same stop, made from the
+// thread the desktop calls the console handler on, with the emulator's meaning for a signal:
+// every output written, exit status 3 whatever the script expected.
 #include "platform/win32/runner/runner.h"
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -24,6 +30,7 @@
 #include "platform/runlayer/expectations.h"
 #include "platform/runlayer/faulting_platform.h"
 #include "platform/runlayer/reg_text.h"
+#include "platform/runlayer/results.h"
 #include "platform/runlayer/run_report.h"
 #include "platform/win32/desktop.h"
 #include "platform/win32/hook_shims.h"
@@ -50,6 +57,7 @@ struct Run {
   Win32Platform* backend = nullptr;
   PrivateRegistry* registry = nullptr;
   DWORD programThread = 0;
+  std::uint32_t startTick = 0;  // the backend's tick when the program started
   std::vector<HWND> foreignWindows;
   HANDLE ended = nullptr;  // set when the program's entry has returned
   std::mutex logMutex;     // the log, and the outputs once the run is finishing
@@ -201,11 +209,19 @@ runlayer::RegistryValueRead FinalValue(const std::u16string& key, const std::u16
 
 // Writes the outputs once the run is over (stopped or ended) and checks the script's expect
 // lines; returns the exit status. Called with the log locked, so that no line joins the log
-// after it is written.
-int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
+// after it is written. interrupted: stopped from outside, status 3 once all is written.
+int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode, bool interrupted) {
   const cli::RunPlan& plan = run.plan;
   const std::string self = run.program->name;
   const runlayer::RunRecord record = Record(run, stopped, exitCode);
+  // The expect lines checked once, for the JUnit file and the status alike.
+  std::optional<std::vector<runlayer::ExpectationResult>> checked;
+  if (!plan.script.expectations.empty()) {
+    checked = runlayer::CheckEachExpectation(plan.script, {record, run.log, &FinalValue});
+  }
+  const runlayer::RunDescription described{self,           cli::DeviceName(plan),
+                                           plan.chatterMs, plan.script.file,
+                                           run.startTick,  checked ? &*checked : nullptr};
   std::string problem;
   const auto write = [&](const std::string& file, const std::string& bytes) {
     if (ReplaceOutputFile(file, bytes, &problem)) return true;
@@ -214,6 +230,10 @@ int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
   };
   if (!plan.logFile.empty() && !write(plan.logFile, run.log)) return kExitUsage;
   if (!plan.reportFile.empty() && !write(plan.reportFile, runlayer::ReportJson(record))) {
+    return kExitUsage;
+  }
+  if (!plan.junitFile.empty() &&
+      !write(plan.junitFile, runlayer::JunitXml(described, record, DesktopHostInfoOf()))) {
     return kExitUsage;
   }
   if (!plan.registryFile.empty() && !write(plan.registryFile, ExportProgramKeys())) {
@@ -226,17 +246,89 @@ int WriteOutputs(Run& run, bool stopped, std::optional<int> exitCode) {
                  problem.c_str());
     return kExitUsage;
   }
+  if (plan.summary) std::fputs(runlayer::SummaryText(described, record).c_str(), stdout);
+  // A run stopped from outside did not get as far as its expect lines were written for.
+  if (interrupted) return kExitStopped;
   // A script that says what to expect decides the status: 0 when it all held, 1 when not.
-  if (!plan.script.expectations.empty()) {
-    const std::vector<std::string> failures =
-        runlayer::CheckExpectations(plan.script, {record, run.log, &FinalValue});
-    for (const std::string& f : failures) std::fprintf(stderr, "%s\n", f.c_str());
-    std::fflush(stderr);
-    return failures.empty() ? 0 : cli::kExitExpectation;
+  if (checked) {
+    bool held = true;
+    for (const runlayer::ExpectationResult& r : *checked) {
+      if (r.problem.empty()) continue;
+      std::fprintf(stderr, "%s\n", r.problem.c_str());
+      held = false;
+    }
+    return held ? 0 : cli::kExitExpectation;
   }
-  std::fflush(stderr);
   if (stopped) return kExitStopped;
   return exitCode.value_or(0);
+}
+
+// What the user was to read on standard output or error must have reached it, as on the
+// emulator: a summary to a full disk or a closed standard output, the debug output to a closed
+// standard error, fails the run.
+int CheckStandardStreams(const char* self, int status) {
+  const bool outFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
+  const int outError = errno;
+  if (outFailed) {
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", self,
+                 std::strerror(outError));
+  }
+  const bool errFailed = std::fflush(stderr) != 0 || std::ferror(stderr);
+  return outFailed || errFailed ? kExitUsage : status;
+}
+
+// Polls a condition about the program; false when the program ended or timeoutMs passed.
+template <class Condition>
+bool WaitFor(const Run& run, Condition condition, DWORD timeoutMs) {
+  const Clock::time_point start = Clock::now();
+  while (!condition()) {
+    if (::WaitForSingleObject(run.ended, 1) == WAIT_OBJECT_0) return false;
+    if (timeoutMs != INFINITE && Clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
+      return false;
+    }
+  }
+  return ::WaitForSingleObject(run.ended, 0) != WAIT_OBJECT_0;
+}
+
+// Ends the run from a thread other than the program's: once the program waits (or the settle
+// time has passed), the outputs are written (not after a failed script line: status 2, nothing
+// written, as the emulator) and the process ends. Returns only when the program ended first (its
+// thread finishes the run) or another thread is already ending it.
+void EndRun(Run& run, const std::string& problem, bool interrupted) {
+  WaitFor(
+      run, [&] { return run.backend->programWaiting() || run.backend->messageBoxShown(); },
+      kSettleMs);
+  if (::WaitForSingleObject(run.ended, 0) == WAIT_OBJECT_0) return;
+  if (run.finishing.exchange(true)) return;
+  run.logMutex.lock();  // held until the process ends: the log is complete as written
+  int status = kExitUsage;
+  if (problem.empty()) {
+    status = WriteOutputs(run, true, std::nullopt, interrupted);
+  } else {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+  }
+  status = CheckStandardStreams(run.program->name, status);
+  run.registry->close();
+  ::ExitProcess(static_cast<UINT>(status));
+}
+
+// The console's stop events. The desktop calls this on a thread of its own; returning would
+// end the process at once for a closed console, so it never returns once the run has begun: the
+// run ends the process with its outputs written.
+BOOL WINAPI ConsoleStop(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  if (g_run == nullptr) return FALSE;
+  EndRun(*g_run, std::string(), true);
+  for (;;) ::Sleep(INFINITE);
 }
 
 // ---- The key script, played on its own thread in real time ----
@@ -276,17 +368,9 @@ class Player {
     }
   }
 
-  // Polls a condition about the program; false when the program ended or timeoutMs passed.
   template <class Condition>
   bool waitFor(Condition condition, DWORD timeoutMs) {
-    const Clock::time_point start = Clock::now();
-    while (!condition()) {
-      if (::WaitForSingleObject(run_.ended, 1) == WAIT_OBJECT_0) return false;
-      if (timeoutMs != INFINITE && Clock::now() - start > std::chrono::milliseconds(timeoutMs)) {
-        return false;
-      }
-    }
-    return ::WaitForSingleObject(run_.ended, 0) != WAIT_OBJECT_0;
+    return WaitFor(run_, condition, timeoutMs);
   }
 
   bool key(const runlayer::ScriptAction& a, bool up) {
@@ -374,26 +458,8 @@ class Player {
     return false;
   }
 
-  // Ends the run from this thread: once the program waits (or the settle time has passed), the
-  // outputs are written (not after a failed line: status 2, nothing written, as the emulator)
-  // and the process ends. Returns only when the program ended first.
-  void stop(const std::string& problem) {
-    waitFor([&] { return run_.backend->programWaiting() || run_.backend->messageBoxShown(); },
-            kSettleMs);
-    if (::WaitForSingleObject(run_.ended, 0) == WAIT_OBJECT_0) return;
-    if (run_.finishing.exchange(true)) return;
-    run_.logMutex.lock();  // held until the process ends: the log is complete as written
-    int status = kExitUsage;
-    if (problem.empty()) {
-      status = WriteOutputs(run_, true, std::nullopt);
-    } else {
-      std::fprintf(stderr, "%s\n", problem.c_str());
-    }
-    std::fflush(stderr);
-    std::fflush(stdout);
-    run_.registry->close();
-    ::ExitProcess(static_cast<UINT>(status));
-  }
+  // Ends the run from this thread (EndRun); returns only when the program ended first.
+  void stop(const std::string& problem) { EndRun(run_, problem, false); }
 
   Run& run_;
 };
@@ -409,9 +475,9 @@ cli::RunPlan ParseRunPlan(const std::vector<std::string>& args, const ProgramSpe
   return cli::ParseRunPlan(args, {program.name, program.readsCommandLine}, kDesktop, files);
 }
 
-int RunnerMain(int, char**, const ProgramSpec& program) {
-  // Debug lines carry their own CR LF: no translation on the way out.
-  _setmode(_fileno(stderr), _O_BINARY);
+namespace {
+
+int RunAndReport(const ProgramSpec& program) {
   static Run run;
   run.program = &program;
   try {
@@ -481,8 +547,11 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   run.backend = &backend;
   RecordKeyEvents([&backend] { return backend.GetTickCount(); }, &backend.recorder());
   run.programThread = ::GetCurrentThreadId();
+  run.startTick = backend.GetTickCount();
   run.ended = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_run = &run;
+  // From here a stop from the console ends the run with its outputs written.
+  ::SetConsoleCtrlHandler(&ConsoleStop, TRUE);
   // The plan's faults, around the desktop's platform as around every backend's.
   runlayer::FaultingPlatform faulting(backend, plan.faults);
   harness::SetPlatform(&faulting);
@@ -499,10 +568,21 @@ int RunnerMain(int, char**, const ProgramSpec& program) {
   int status = 0;
   {
     const std::lock_guard<std::mutex> lock(run.logMutex);
-    status = WriteOutputs(run, false, exitCode);
+    status = WriteOutputs(run, false, exitCode, false);
   }
   harness::SetPlatform(nullptr);
   return status;
+}
+
+}  // namespace
+
+int RunnerMain(int, char**, const ProgramSpec& program) {
+  // Debug lines and the summary carry their own line ends: no translation on the way out.
+  // (A closed stream has no descriptor: its writes fail, and the status says so.)
+  for (FILE* stream : {stderr, stdout}) {
+    if (_fileno(stream) >= 0) _setmode(_fileno(stream), _O_BINARY);
+  }
+  return CheckStandardStreams(program.name, RunAndReport(program));
 }
 
 }  // namespace win32

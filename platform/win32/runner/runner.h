@@ -14,6 +14,7 @@
 #include "harness/platform_types.h"
 #include "platform/cli/run_plan.h"
 #include "platform/runlayer/diagnostics.h"
+#include "platform/runlayer/host_info.h"
 #include "platform/runlayer/output_safety.h"
 #include "platform/runlayer/run_report.h"
 
@@ -57,6 +58,8 @@ class DesktopFiles : public cli::RunFiles {
 
 // The desktop's file calls under the run layer's rules (platform/runlayer/output_safety.h).
 runlayer::HostFiles& DesktopHostFilesOf();
+// The desktop's clock and computer name, for the JUnit file.
+runlayer::HostInfo& DesktopHostInfoOf();
 
 // Replaces the target of file (symbolic links followed) with bytes: written beside it as
 // "<target>.tmp", flushed, then put in its place keeping its attributes and security. Refuses

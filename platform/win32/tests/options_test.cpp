@@ -95,8 +95,7 @@ TEST(RunOptions, BadOptionsAndFilesAreUsageErrorsNamingTheProblem) {
   } cases[] = {
       // The emulated handset's own options are refused, with a reason.
       {{"--fault", "sideways"}, "unknown --fault 'sideways'"},
-      {{"--junit", "j.xml"}, "--junit needs the emulated handset"},
-      {{"--summary"}, "--summary needs the emulated handset"},
+      {{"--junit", folder.path("")}, "is a folder"},
       {{"--scale", "2"}, "--scale needs the emulated handset"},
       {{"--keymap", "k"}, "--keymap needs the emulated handset"},
       {{"--record", "r"}, "--record needs the emulated handset"},

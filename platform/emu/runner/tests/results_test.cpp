@@ -185,6 +185,23 @@ TEST(JunitTest, OddFileNamesGiveWellFormedXml) {
   EXPECT_EQ(SummaryText(plan, ThreeKeyRun()).find('\x02'), std::string::npos);
 }
 
+// The run layer writes the XML itself (the desktop's build has no XML library): an XML library
+// reads it back and prints it again byte for byte, so its layout and escaping are the ones the
+// emulator's files always had, quotes and markup in names and messages included.
+TEST(JunitTest, AnXmlLibraryPrintsTheSameBytes) {
+  RunPlan odd;
+  odd.profileFile = "p\"r'of<&>.reg";
+  odd.script = ParseKeyScript("expect exit 1\nexpect passed\n", "a&b<'\">.keys");
+  for (const RunPlan& plan : {RunPlan{}, odd}) {
+    const std::string xml = JunitXml(plan, ThreeKeyRun());
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    EXPECT_EQ(std::string(printer.CStr()), xml);
+  }
+}
+
 TEST(JunitTest, UnpressedSlotsFailOnlyARunThatDidNotPass) {
   for (const bool passed : {true, false}) {
     runlayer::ProgramInspection slots;
