@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "harness/null_platform.h"
+#include <string>
+
 #include "harness/platform.h"
 #include "harness/platform_constants.h"
+#include "harness/testing/recording_platform.h"
 #include "vantor/key_events.h"
 #include "vantor/key_table.h"
 #include "vantor/test_run.h"
@@ -19,30 +21,6 @@ namespace {
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-class FuzzHandset : public harness::NullPlatform {
- public:
-  std::uint32_t tick = 0;
-  int width = 320;
-  int height = 320;
-  std::uint32_t country = 0;
-  int closeTimers = 0;
-
-  std::uint32_t GetTickCount() override { return tick; }
-  int GetSystemMetrics(int index) override {
-    return index == harness::SM_CXSCREEN ? width : index == harness::SM_CYSCREEN ? height : 0;
-  }
-  std::int32_t RegistryGetDWORD(harness::Hkey, const harness::Wchar*, const harness::Wchar*,
-                                std::uint32_t* data) override {
-    *data = country;
-    return 0;
-  }
-  std::uintptr_t SetTimer(harness::Hwnd, std::uintptr_t id, std::uint32_t,
-                          harness::TimerProc) override {
-    if (id == vantor::IDT_CLOSE) ++closeTimers;
-    return id;
-  }
-};
 
 void CheckTable() {
   const vantor::KeyTable& table = vantor::testState.keyTable;
@@ -55,13 +33,12 @@ void CheckTable() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  FuzzHandset handset;
-  harness::SetPlatform(&handset);
+  harness::RecordingPlatform handset(harness::RecordingPlatform::Record::Unreserved);
   constexpr std::uint32_t kCountries[] = {0, 10, 11, 22, 27, 44, 45, 52};
-  handset.country = kCountries[data[0] % 8];
+  handset.dwords["System\\State\\Corvane\\Phone"]["TRV_Country"] = kCountries[data[0] % 8];
   if (data[0] & 0x80) {
-    handset.width = 240;
-    handset.height = 400;
+    handset.screenWidth = 240;
+    handset.screenHeight = 400;
   }
   handset.tick = 0xFFFFF000u + data[1] * 16u;  // near the wrap-around
   data += 2;
@@ -69,9 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   vantor::resetTestState();
   const harness::Hwnd dialog = reinterpret_cast<harness::Hwnd>(std::uintptr_t{0xD1A});
+  handset.nameWindow(dialog, "dialog");
+  // The close timer, as the record shows it being set; each event's calls are read after it.
+  const std::string closeTimer = "SetTimer dialog " + std::to_string(vantor::IDT_CLOSE) + " ";
+  const auto closeTimersSet = [&] { return handset.callsStartingWith(closeTimer).size(); };
   vantor::testDialogProc(dialog, harness::WM_INITDIALOG, 0, 0);
   vantor::KeyTable& table = vantor::testState.keyTable;
-  Check(table.keyCount() == (handset.width == 240 ? 7u : 52u));
+  Check(table.keyCount() == (handset.screenWidth == 240 ? 7u : 52u));
   CheckTable();
 
   // Four bytes per event: what, code, scan, time step.
@@ -87,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       scan = static_cast<std::uint8_t>(entry.scanCode);
     }
     const bool passedBefore = vantor::testState.passed != 0;
-    const int timersBefore = handset.closeTimers;
+    handset.clearCalls();
+    handset.clearDebugLines();
     switch (what & 0x7) {
       case 0:
       case 1: {
@@ -121,13 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(passedAfter || !passedBefore);  // never cleared
     if (passedAfter && !passedBefore) {
       Check(table.countKeysPressedOnce() == table.keyCount());
-      Check(handset.closeTimers == timersBefore + 1);
+      Check(closeTimersSet() == 1);
     } else {
-      Check(handset.closeTimers == timersBefore);
+      Check(closeTimersSet() == 0);
     }
     if (!passedAfter) Check(table.countKeysPressedOnce() != table.keyCount());
   }
   vantor::testDialogProc(dialog, harness::WM_DESTROY, 0, 0);
-  harness::SetPlatform(nullptr);
   return 0;
 }

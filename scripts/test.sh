@@ -44,10 +44,9 @@ sanitizer_build() {
 stage "handset build (build-handset/)" scripts/build-handset.sh
 stage "handset checks (build-handset/)" bash -c 'cd build-handset && ctest --output-on-failure'
 stage "normal build (build/)" normal_build
-# A failed test runs once more (ctest says so): the window tests drive a real X server, and SDL
-# has been seen to crash when the display cuts a window's connection at an unlucky moment. A test
-# that fails twice fails the stage.
-stage "normal tests (build/)" bash -c 'cd build && ctest --output-on-failure -j "$1" --repeat until-pass:2' _ "$jobs"
+# A test that fails fails the stage, the first time: a retry would hide the faults that show only
+# now and then (a window killed as soon as it showed once crashed the program, under load).
+stage "normal tests (build/)" bash -c 'cd build && ctest --output-on-failure -j "$1"' _ "$jobs"
 stage "sanitizer build (build-asan/)" sanitizer_build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

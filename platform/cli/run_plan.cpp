@@ -12,7 +12,6 @@
 namespace cli {
 
 // The command line reads what the run layer parses.
-using namespace runlayer;
 
 namespace {
 
@@ -132,15 +131,17 @@ std::string DesktopUsage() {
 
 }  // namespace
 
-Result<void> RunFiles::checkRegText(const std::string& bytes, const std::string& file) {
-  if (const Result<std::vector<RegSection>> sections = ParseRegText(bytes, file); !sections) {
+runlayer::Result<void> RunFiles::checkRegText(const std::string& bytes, const std::string& file) {
+  if (const runlayer::Result<std::vector<runlayer::RegSection>> sections =
+          runlayer::ParseRegText(bytes, file);
+      !sections) {
     return sections.problem();
   }
   return {};
 }
 
-Result<void> RunFiles::readKeymap(const std::string&, const std::string& file) {
-  return Problem{{}, 0, "--keymap " + file + ": not supported here"};
+runlayer::Result<void> RunFiles::readKeymap(const std::string&, const std::string& file) {
+  return runlayer::Problem{{}, 0, "--keymap " + file + ": not supported here"};
 }
 
 std::string UsageText(const CommandLineProgram& program, const Backend& backend) {
@@ -192,20 +193,20 @@ std::string DeviceName(const RunPlan& plan) {
   // Printed by --summary and written into JUnit: a file name's control bytes must not reach
   // either raw.
   if (!plan.profileFile.empty())
-    name += " " + PrintableText(std::filesystem::path(plan.profileFile).stem().string());
+    name += " " + runlayer::PrintableText(std::filesystem::path(plan.profileFile).stem().string());
   for (const FaultInfo& f : kFaults) {
     if (plan.faults.*(f.flag)) name += std::string(" ") + f.name;
   }
   return name;
 }
 
-Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
-                             const CommandLineProgram& program, const Backend& backend,
-                             RunFiles& files) {
+runlayer::Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
+                                       const CommandLineProgram& program, const Backend& backend,
+                                       RunFiles& files) {
   const std::string self = program.name;
   // A problem with the options themselves, named by the program.
   const auto fail = [&](const std::string& problem) {
-    return Problem{{}, 0, self + ": " + problem};
+    return runlayer::Problem{{}, 0, self + ": " + problem};
   };
 
   RunPlan plan;
@@ -220,8 +221,8 @@ Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
     const bool optionLike = arg.size() >= 2 && arg.compare(0, 2, "--") == 0;
     if (optionsDone && optionLike && !afterDashes) {
       // Most likely an option given too late, which would otherwise be lost in the command line.
-      return fail("'" + QuoteForMessage(arg) + "' after the command line word '" +
-                  QuoteForMessage(words[0]) +
+      return fail("'" + runlayer::QuoteForMessage(arg) + "' after the command line word '" +
+                  runlayer::QuoteForMessage(words[0]) +
                   "': options go before the words (put '--' before words that begin with '--')");
     }
     if (optionsDone || !optionLike) {
@@ -240,7 +241,7 @@ Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
     for (const OptionInfo& o : kOptions) {
       if (name == o.name) info = &o;
     }
-    if (!info) return fail("unknown option '" + QuoteForMessage(name) + "' (see --help)");
+    if (!info) return fail("unknown option '" + runlayer::QuoteForMessage(name) + "' (see --help)");
     if (info->emulatorOnly && backend.desktop) {
       return fail(name + " needs the emulated handset; it is not supported here (see --help)");
     }
@@ -279,37 +280,39 @@ Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
       const std::size_t x = value.find_first_of("xX");
       std::optional<std::uint64_t> w, h;
       if (x != std::string::npos) {
-        w = ParseNumber(std::string_view(value).substr(0, x), 1, 4096);
-        h = ParseNumber(std::string_view(value).substr(x + 1), 1, 4096);
+        w = runlayer::ParseNumber(std::string_view(value).substr(0, x), 1, 4096);
+        h = runlayer::ParseNumber(std::string_view(value).substr(x + 1), 1, 4096);
       }
       if (!w || !h)
-        return fail("bad --screen '" + QuoteForMessage(value) + "' (WxH, each 1..4096)");
+        return fail("bad --screen '" + runlayer::QuoteForMessage(value) + "' (WxH, each 1..4096)");
       plan.screenWidth = static_cast<int>(*w);
       plan.screenHeight = static_cast<int>(*h);
     } else if (name == "--start-tick" || name == "--until-ms") {
-      std::optional<std::uint64_t> n = ParseNumber(value, 0, UINT32_MAX);
-      if (!n) return fail("bad " + name + " '" + QuoteForMessage(value) + "' (0..4294967295)");
+      std::optional<std::uint64_t> n = runlayer::ParseNumber(value, 0, UINT32_MAX);
+      if (!n)
+        return fail("bad " + name + " '" + runlayer::QuoteForMessage(value) + "' (0..4294967295)");
       (name == "--start-tick" ? plan.startTick : plan.untilMs) = static_cast<std::uint32_t>(*n);
       (name == "--start-tick" ? plan.startTickGiven : plan.untilMsGiven) = true;
     } else if (name == "--foreign-window") {
       const std::size_t colon = value.find(':');
       const std::string className = value.substr(0, colon);
       if (className.empty())
-        return fail("bad --foreign-window '" + QuoteForMessage(value) + "' (CLASS[:TITLE])");
+        return fail("bad --foreign-window '" + runlayer::QuoteForMessage(value) +
+                    "' (CLASS[:TITLE])");
       plan.foreignWindows.push_back(
           {harness::Utf8ToUtf16(className),
            colon == std::string::npos ? u"" : harness::Utf8ToUtf16(value.substr(colon + 1))});
     } else if (name == "--cmdline") {
       cmdline = value;
     } else if (name == "--chatter-ms") {
-      std::optional<std::uint64_t> n = ParseNumber(value, 1, 60000);
-      if (!n) return fail("bad --chatter-ms '" + QuoteForMessage(value) + "' (1..60000)");
+      std::optional<std::uint64_t> n = runlayer::ParseNumber(value, 1, 60000);
+      if (!n) return fail("bad --chatter-ms '" + runlayer::QuoteForMessage(value) + "' (1..60000)");
       plan.chatterMs = static_cast<std::uint32_t>(*n);
     } else if (name == "--summary") {
       plan.summary = true;
     } else if (name == "--scale") {
-      std::optional<std::uint64_t> n = ParseNumber(value, 1, 8);
-      if (!n) return fail("bad --scale '" + QuoteForMessage(value) + "' (1..8)");
+      std::optional<std::uint64_t> n = runlayer::ParseNumber(value, 1, 8);
+      if (!n) return fail("bad --scale '" + runlayer::QuoteForMessage(value) + "' (1..8)");
       plan.scale = static_cast<int>(*n);
     } else if (name == "--keymap") {
       plan.keymapFile = value;
@@ -320,7 +323,8 @@ Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
       for (const FaultInfo& f : kFaults) {
         if (value == f.name) fault = &f;
       }
-      if (!fault) return fail("unknown --fault '" + QuoteForMessage(value) + "' (see --help)");
+      if (!fault)
+        return fail("unknown --fault '" + runlayer::QuoteForMessage(value) + "' (see --help)");
       plan.faults.*(fault->flag) = true;
     }
   }
@@ -331,8 +335,8 @@ Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
 
   // The program's command line.
   if (cmdline && !words.empty()) {
-    return fail("both --cmdline and command line words given ('" + QuoteForMessage(words[0]) +
-                "')");
+    return fail("both --cmdline and command line words given ('" +
+                runlayer::QuoteForMessage(words[0]) + "')");
   }
   std::string line;
   if (cmdline) {
@@ -347,9 +351,9 @@ Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
   std::vector<RunFile> inputs;
   std::vector<RunFile> outputs;
   if (has("--keys")) {
-    Result<std::string> text = files.readInput(keysFile);
+    runlayer::Result<std::string> text = files.readInput(keysFile);
     if (!text) return text.problem();
-    Result<KeyScript> script = ParseKeyScript(*text, keysFile);
+    runlayer::Result<runlayer::KeyScript> script = runlayer::ParseKeyScript(*text, keysFile);
     if (!script) return script.problem();
     plan.script = std::move(*script);
     inputs.push_back({keysFile, "--keys"});
@@ -358,30 +362,34 @@ Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
       plan.startTickGiven = true;
     }
   }
-  for (const ScriptAction& a : plan.script.actions) {
+  for (const runlayer::ScriptAction& a : plan.script.actions) {
     // Named only for the lines that need it: a key or a wait costs no allocation.
     auto where = [&] { return plan.script.file + ":" + std::to_string(a.line) + ": "; };
-    if (a.kind == ActionKind::Tap && (a.x >= plan.screenWidth || a.y >= plan.screenHeight)) {
-      return Problem{plan.script.file, a.line,
-                     "tap (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
-                         ") is outside the " + std::to_string(plan.screenWidth) + "x" +
-                         std::to_string(plan.screenHeight) + " screen"};
+    if (a.kind == runlayer::ActionKind::Tap &&
+        (a.x >= plan.screenWidth || a.y >= plan.screenHeight)) {
+      return runlayer::Problem{plan.script.file, a.line,
+                               "tap (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                                   ") is outside the " + std::to_string(plan.screenWidth) + "x" +
+                                   std::to_string(plan.screenHeight) + " screen"};
     }
-    if (a.kind == ActionKind::Screenshot) outputs.push_back({a.path, where() + "screenshot", true});
+    if (a.kind == runlayer::ActionKind::Screenshot)
+      outputs.push_back({a.path, where() + "screenshot", true});
   }
   if (has("--profile")) {
-    Result<std::string> text = files.readInput(plan.profileFile);
+    runlayer::Result<std::string> text = files.readInput(plan.profileFile);
     if (!text) return text.problem();
     plan.profileText = std::move(*text);
-    if (Result<void> checked = files.checkRegText(plan.profileText, plan.profileFile); !checked) {
+    if (runlayer::Result<void> checked = files.checkRegText(plan.profileText, plan.profileFile);
+        !checked) {
       return checked.problem();
     }
     inputs.push_back({plan.profileFile, "--profile"});
   }
   if (has("--keymap")) {
-    const Result<std::string> text = files.readInput(plan.keymapFile);
+    const runlayer::Result<std::string> text = files.readInput(plan.keymapFile);
     if (!text) return text.problem();
-    if (Result<void> read = files.readKeymap(*text, plan.keymapFile); !read) return read.problem();
+    if (runlayer::Result<void> read = files.readKeymap(*text, plan.keymapFile); !read)
+      return read.problem();
     inputs.push_back({plan.keymapFile, "--keymap"});
   }
   if (has("--record") && plan.headless) {
@@ -391,16 +399,17 @@ Result<RunPlan> ParseRunPlan(const std::vector<std::string>& args,
     if (has(o.name)) outputs.push_back({plan.*o.file, o.name});
   }
   if (std::string problem = files.checkRunFiles(outputs, inputs); !problem.empty()) {
-    return Problem{{}, 0, problem};
+    return runlayer::Problem{{}, 0, problem};
   }
   if (has("--registry")) {
     // A registry file that is not there yet starts empty; so does an empty one.
     if (files.exists(plan.registryFile)) {
-      Result<std::string> text = files.readInput(plan.registryFile);
+      runlayer::Result<std::string> text = files.readInput(plan.registryFile);
       if (!text) return text.problem();
       plan.registryText = std::move(*text);
       if (!plan.registryText->empty()) {
-        const Result<void> checked = files.checkRegText(*plan.registryText, plan.registryFile);
+        const runlayer::Result<void> checked =
+            files.checkRegText(*plan.registryText, plan.registryFile);
         if (!checked) return checked.problem();
       }
     }

@@ -65,6 +65,19 @@ std::u16string_view KeyBase(const Device::State& s, Hkey key) {
   return *path;
 }
 
+// The full path of the key a create or an open names, once the checks both make, in this
+// order, have passed: a place for the handle, a parent that is a root or an open key, a device
+// still running. Otherwise the error to return.
+std::int32_t KeyToOpen(Device::State& s, Hkey root, const Wchar* subKey, const Hkey* result,
+                       std::u16string_view* path) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  const std::u16string_view base = KeyBase(s, root);
+  if (base.empty()) return kErrorInvalidHandle;
+  if (s.stopped) return kErrorNotReady;
+  *path = JoinKey(s, base, subKey);
+  return ERROR_SUCCESS;
+}
+
 std::u16string_view ValueName(const Wchar* name) {
   return name ? std::u16string_view(name) : std::u16string_view();
 }
@@ -76,11 +89,8 @@ std::int32_t DevicePlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey, std
                                              const void*, Hkey* result,
                                              std::uint32_t* disposition) {
   State& s = *s_;
-  if (!result) return ERROR_INVALID_PARAMETER;
-  const std::u16string_view base = KeyBase(s, root);
-  if (base.empty()) return kErrorInvalidHandle;
-  if (s.stopped) return kErrorNotReady;
-  const std::u16string_view path = JoinKey(s, base, subKey);
+  std::u16string_view path;
+  if (const std::int32_t error = KeyToOpen(s, root, subKey, result, &path)) return error;
   const bool existed = s.registry.keyExists(path);
   if (!existed && !s.registry.createKey(path)) return ERROR_INVALID_PARAMETER;
   *result = s.kernel.openKey(path);
@@ -91,11 +101,8 @@ std::int32_t DevicePlatform::RegCreateKeyExW(Hkey root, const Wchar* subKey, std
 std::int32_t DevicePlatform::RegOpenKeyExW(Hkey root, const Wchar* subKey, std::uint32_t,
                                            std::uint32_t, Hkey* result) {
   State& s = *s_;
-  if (!result) return ERROR_INVALID_PARAMETER;
-  const std::u16string_view base = KeyBase(s, root);
-  if (base.empty()) return kErrorInvalidHandle;
-  if (s.stopped) return kErrorNotReady;
-  const std::u16string_view path = JoinKey(s, base, subKey);
+  std::u16string_view path;
+  if (const std::int32_t error = KeyToOpen(s, root, subKey, result, &path)) return error;
   if (!s.registry.keyExists(path)) return ERROR_FILE_NOT_FOUND;
   *result = s.kernel.openKey(path);
   return ERROR_SUCCESS;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace pe {
 
@@ -121,5 +123,21 @@ inline constexpr std::uint32_t kResNameIsString = 0x80000000u;
 inline constexpr std::uint32_t kResDataIsDirectory = 0x80000000u;
 // Type, name, language.
 inline constexpr int kResourceLevels = 3;
+
+// Little-endian values at an offset of a file being laid out or patched: the link writes them,
+// tests build and damage files with them. Past the end is std::out_of_range.
+inline void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  b.at(at) = static_cast<std::uint8_t>(v);
+  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+inline void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  Put16(b, at, v);
+  Put16(b, at + 2, v >> 16);
+}
+// The caller keeps `at` inside.
+inline std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
 
 }  // namespace pe

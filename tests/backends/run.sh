@@ -44,7 +44,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/backends-$mode.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-trim() { sed -E 's/^ +//; s/ +$//' <<<"$1"; }
+source "$source_dir/tests/support/read_table.sh"
 
 # The run's summary: status, masked log, registry writes, counted keys and the verdict (the
 # report read by report_fields, with the JSON library), then the whole report, the --summary
@@ -84,12 +84,7 @@ summarise() {
 failed=0
 count=0
 while IFS='|' read -r name program options known known_handset; do
-  name=$(trim "$name")
-  [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
-  if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
-  program=$(trim "$program")
-  known=$(trim "$known")
-  known_handset=$(trim "${known_handset:--}")
+  known_handset=${known_handset:--}
   count=$((count + 1))
   dir="$work/$name"
   mkdir -p "$dir"
@@ -140,7 +135,7 @@ while IFS='|' read -r name program options known known_handset; do
     sed 's/^/    | /' "$dir/out" | head -20
     failed=$((failed + 1))
   fi
-done <"$here/scenarios.txt"
+done < <(read_table "$here/scenarios.txt" "$@")
 if [ "$count" -eq 0 ]; then
   echo "no scenario named $*" >&2
   exit 2

@@ -34,20 +34,11 @@ else
   hold() { flock "$1" sleep "$2"; }
 fi
 
-trim() { sed -E 's/^ +//; s/ +$//' <<<"$1"; }
+source "$source_dir/tests/support/read_table.sh"
 
 failed=0
 count=0
 while IFS='|' read -r name setup options status fragment check known; do
-  name=$(trim "$name")
-  [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
-  if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then continue; fi
-  setup=$(trim "$setup")
-  options=$(trim "$options")
-  status=$(trim "$status")
-  fragment=$(trim "$fragment")
-  check=$(trim "$check")
-  known=$(trim "$known")
   count=$((count + 1))
   dir="$work/$name"
   mkdir -p "$dir"
@@ -84,7 +75,7 @@ while IFS='|' read -r name setup options status fragment check known; do
     sed 's/^/    | /' "$work/$name.out" | head -10
     failed=$((failed + 1))
   fi
-done <"$here/cases.txt"
+done < <(read_table "$here/cases.txt" "$@")
 if [ "$count" -eq 0 ]; then
   echo "no case named $*" >&2
   exit 2

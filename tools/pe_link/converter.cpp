@@ -20,14 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t Align(std::uint32_t v, std::uint32_t a) { return (v + a - 1) / a * a; }
 
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v);
-  Put16(b, at + 2, v >> 16);
-}
+using pe::Put16;
+using pe::Put32;
 
 std::string Hex(std::uint32_t v) {
   char text[16];

@@ -7,29 +7,29 @@
 #include <vector>
 
 #include "harness/platform_constants.h"
+#include "harness/testing/recording_platform.h"
 #include "vantor/key_layouts.h"
 #include "vantor/test_state.h"
-#include "vantor/tests/fake_platform.h"
 
 namespace vantor {
 namespace {
 
-using test_support::FakePlatform;
+using harness::RecordingPlatform;
 
 class KeyEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetTestState();
-    testState.dialog = test_support::handleOf<harness::Hwnd>(0xD1A);
+    testState.dialog = harness::HandleOf<harness::Hwnd>(0xD1A);
     fake.nameWindow(testState.dialog, "dialog");
     addLayoutKeys(testState.keyTable, 320, 320, 0);
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    for (const auto& line : fake.debugLines) out.push_back(harness::Utf16ToUtf8(line));
+    for (const auto& line : fake.debugLines()) out.push_back(harness::Utf16ToUtf8(line));
     return out;
   }
-  std::string lastLine() const { return harness::Utf16ToUtf8(fake.debugLines.back()); }
+  std::string lastLine() const { return harness::Utf16ToUtf8(fake.debugLines().back()); }
   std::uint32_t count(std::uint32_t index) const {
     return testState.keyTable.keyAt(index).pressCount;
   }
@@ -38,7 +38,7 @@ class KeyEventsTest : public ::testing::Test {
     fake.tick = tick;
     OnKeyUp(vk, 1, scan);
   }
-  FakePlatform fake;
+  RecordingPlatform fake;
 };
 
 TEST(AcceptedKeyCodes, ExactlyTheLayoutCodesAndTheMatrixCode) {
@@ -61,8 +61,8 @@ TEST_F(KeyEventsTest, FirstReleaseCountsRedrawsBeepsAndLogs) {
   fake.tick = 123;
   OnKeyUp(81, 1, 16);
   EXPECT_EQ(count(15), 1u);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"InvalidateRect dialog (10,150,38,175) 1",
-                                                  "PlaySoundW beep.wav 0x0 1"}));
+  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"InvalidateRect dialog (10,150,38,175) 1",
+                                                    "PlaySoundW beep.wav 0x0 1"}));
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"[000123][Vantor]OnKeyUp char[0x0051:0x10][01][Q:1]\r\n"}));
 }
@@ -127,7 +127,7 @@ TEST_F(KeyEventsTest, RepeatFilter) {
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    fake.debugLines.clear();
+    fake.clearDebugLines();
     testState.lastKeyIndex = 15;  // as if Q had been released last
     testState.lastKeyUpTick = c.startLastKeyUpTick;
     if (c.startLastKeyUpTick == 0) testState.lastKeyIndex = -1;
@@ -142,9 +142,9 @@ TEST_F(KeyEventsTest, RepeatFilter) {
 
 TEST_F(KeyEventsTest, RepeatLeavesNoTraceButTheLogLine) {
   release(1000, 81);
-  fake.calls.clear();
+  fake.clearCalls();
   release(1050, 81);
-  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_TRUE(fake.calls().empty());
   EXPECT_EQ(count(15), 1u);
   EXPECT_EQ(testState.lastKeyIndex, 15);
   EXPECT_EQ(testState.lastKeyUpTick, 1050u);
@@ -201,14 +201,14 @@ TEST_F(KeyEventsTest, PassWhenEveryKeyIsAtOneThenSkip) {
             (std::vector<std::string>{"SetTimer dialog 4098 500"}));
 
   // After the pass nothing is counted, played or drawn; RESET does not bring it back.
-  fake.calls.clear();
+  fake.clearCalls();
   const auto lastKey = testState.lastKeyIndex;
   table.resetPressCounts();
-  fake.calls.clear();
+  fake.clearCalls();
   fake.tick = 9;
   OnKeyUp(87, 2, 0x11);
   EXPECT_EQ(lastLine(), "[000009][Vantor]OnKeyUp char[0x0057:0x11][02] SKIP!!\r\n");
-  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_TRUE(fake.calls().empty());
   EXPECT_EQ(count(16), 0u);
   EXPECT_EQ(testState.lastKeyIndex, lastKey);
 }
@@ -227,7 +227,7 @@ TEST_F(KeyEventsTest, HookConsumesTheSymbolKeyAndCountsItsRelease) {
   const auto event = reinterpret_cast<harness::Lparam>(&record);
   fake.tick = 2000;
   EXPECT_EQ(keyHookProc(harness::HC_ACTION, harness::WM_KEYDOWN, event), 1);
-  EXPECT_TRUE(fake.debugLines.empty());
+  EXPECT_TRUE(fake.debugLines().empty());
   EXPECT_EQ(keyHookProc(harness::HC_ACTION, harness::WM_KEYUP, event), 1);
   EXPECT_EQ(lines(),
             (std::vector<std::string>{"[Vantor]VK_UD_SYMBOL[0x5F] [0x0012:0x80] UP\r\n",
@@ -252,7 +252,7 @@ TEST_F(KeyEventsTest, HookLetsEverythingElsePass) {
   for (const Case& c : cases) {
     EXPECT_EQ(keyHookProc(c.code, c.message, reinterpret_cast<harness::Lparam>(c.record)), 0);
   }
-  EXPECT_TRUE(fake.debugLines.empty());
+  EXPECT_TRUE(fake.debugLines().empty());
   EXPECT_EQ(testState.keyTable.countKeysPressedOnce(), 0u);
 }
 

@@ -5,15 +5,15 @@
 #include <map>
 #include <string>
 
+#include "harness/testing/recording_platform.h"
 #include "vantor/key_events.h"
 #include "vantor/test_run.h"
 #include "vantor/test_state.h"
-#include "vantor/tests/fake_platform.h"
 
 namespace vantor {
 namespace {
 
-using test_support::FakePlatform;
+using harness::RecordingPlatform;
 
 KeyTable buildTable(std::uint32_t width, std::uint32_t height, std::uint32_t countryId) {
   KeyTable table;
@@ -164,16 +164,16 @@ TEST(CountryDetection, DriverNameOverridesTheRegistryCountry) {
       {nullptr, false, 0, 0},
   };
   for (const CountryCase& c : cases) {
-    FakePlatform fake;
+    RecordingPlatform fake;
     resetTestState();
     if (c.driver != nullptr) fake.strings["Drivers\\BuiltIn\\keypad"]["Dll"] = c.driver;
     if (c.hasCountry) fake.dwords["System\\State\\Corvane\\Phone"]["TRV_Country"] = c.country;
     detectCountry();
     EXPECT_EQ(testState.countryId, c.expected)
-        << (c.driver ? test_support::narrow(c.driver) : "(none)") << " / " << c.country;
-    EXPECT_EQ(fake.calls, (std::vector<std::string>{
-                              "RegistryGetDWORD System\\State\\Corvane\\Phone TRV_Country",
-                              "RegistryGetString Drivers\\BuiltIn\\keypad Dll 256"}));
+        << (c.driver ? harness::Narrow(c.driver) : "(none)") << " / " << c.country;
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{
+                                "RegistryGetDWORD HKLM System\\State\\Corvane\\Phone TRV_Country",
+                                "RegistryGetString HKLM Drivers\\BuiltIn\\keypad Dll 256"}));
   }
 }
 

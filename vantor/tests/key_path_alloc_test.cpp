@@ -1,5 +1,6 @@
 // The key path allocates nothing: global operator new is counted around key releases and hook
-// calls on a platform that itself never allocates, and around whole runs on the emulated handset.
+// calls on the recording platform (which allocates nothing there), and around whole runs on the
+// emulated handset.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "harness/null_platform.h"
 #include "harness/platform_constants.h"
+#include "harness/testing/recording_platform.h"
 #include "vantor/key_events.h"
 #include "vantor/key_layouts.h"
 #include "vantor/test_run.h"
@@ -41,24 +42,9 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace vantor {
 namespace {
 
-// Counts what the key path does in fixed fields only.
-class QuietPlatform : public harness::NullPlatform {
- public:
-  std::uint32_t tick = 1000;
-  int lines = 0;
-  int sounds = 0;
-  int invalidations = 0;
-  std::uint32_t GetTickCount() override { return tick; }
-  void DebugOutput(const harness::Wchar*) override { ++lines; }
-  int PlaySoundW(const harness::Wchar*, harness::Hmodule, std::uint32_t) override {
-    return ++sounds;
-  }
-  int InvalidateRect(harness::Hwnd, const harness::Rect*, int) override { return ++invalidations; }
-};
-
 TEST(KeyPath, AllocatesNothing) {
-  QuietPlatform quiet;
-  harness::SetPlatform(&quiet);
+  harness::RecordingPlatform os;
+  os.tick = 1000;
   resetTestState();
   addLayoutKeys(testState.keyTable, 320, 320, 0);
   harness::KbdHookRecord symbol{VK_UD_SYMBOL, 0, 0x80, 0, 0};
@@ -67,13 +53,13 @@ TEST(KeyPath, AllocatesNothing) {
   KeyTable& table = testState.keyTable;
   for (int round = 0; round < 3; ++round) {
     for (std::uint32_t i = 0; i < table.keyCount(); ++i) {
-      quiet.tick += 200;
+      os.tick += 200;
       OnKeyDown(table.keyAt(i).virtualKey, 1, 0);
       const auto scan = static_cast<std::uint8_t>(table.keyAt(i).scanCode);
       OnKeyUp(table.keyAt(i).virtualKey, 1, scan);
       OnKeyUp(table.keyAt(i).virtualKey, 1, scan);  // a bounce
     }
-    quiet.tick += 200;
+    os.tick += 200;
     keyHookProc(harness::HC_ACTION, harness::WM_KEYDOWN,
                 reinterpret_cast<harness::Lparam>(&symbol));
     keyHookProc(harness::HC_ACTION, harness::WM_KEYUP, reinterpret_cast<harness::Lparam>(&symbol));
@@ -84,8 +70,9 @@ TEST(KeyPath, AllocatesNothing) {
   harness::SetPlatform(nullptr);
 
   EXPECT_EQ(after - before, 0u);
-  EXPECT_GT(quiet.lines, 0);
-  EXPECT_GT(quiet.sounds, 0);
+  EXPECT_GT(os.debugLineCount(), 0u);
+  EXPECT_FALSE(os.callsStartingWith("PlaySoundW").empty());
+  EXPECT_FALSE(os.callsStartingWith("InvalidateRect").empty());
   EXPECT_EQ(testState.passed, 1);  // the first round ends in a pass, the rest are skipped
 }
 

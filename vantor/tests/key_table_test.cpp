@@ -4,24 +4,24 @@
 
 #include <string>
 
+#include "harness/testing/recording_platform.h"
 #include "vantor/key_layouts.h"
 #include "vantor/test_state.h"
-#include "vantor/tests/fake_platform.h"
 
 namespace vantor {
 namespace {
 
-using test_support::FakePlatform;
+using harness::RecordingPlatform;
 
 class KeyTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetTestState();
-    testState.dialog = test_support::handleOf<harness::Hwnd>(0xD1A);
+    testState.dialog = harness::HandleOf<harness::Hwnd>(0xD1A);
     fake.nameWindow(testState.dialog, "dialog");
   }
   KeyTable& table() { return testState.keyTable; }
-  FakePlatform fake;
+  RecordingPlatform fake;
 };
 
 TEST_F(KeyTableTest, LabelKeepsAtMostFiftyUnitsAndIsZeroFilled) {
@@ -107,14 +107,14 @@ TEST_F(KeyTableTest, ResetClearsCountsAndRepaintsTheWholeDialog) {
   table().resetPressCounts();
   EXPECT_EQ(table().keyAt(0).pressCount, 0u);
   EXPECT_EQ(table().keyAt(51).pressCount, 0u);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"InvalidateRect dialog all 1"}));
+  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"InvalidateRect dialog all 1"}));
 }
 
 TEST_F(KeyTableTest, EmptyTableStillRequestsTheRepaint) {
   EXPECT_EQ(table().keyCount(), 0u);
   EXPECT_EQ(table().countKeysPressedOnce(), 0u);
   table().resetPressCounts();
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"InvalidateRect dialog all 1"}));
+  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"InvalidateRect dialog all 1"}));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The keyboard painted by the emulated handset's drawing layer, checked pixel by pixel.
+// The keyboard painted on the emulated handset into a window over the whole screen, checked
+// pixel by pixel.
 #include <gtest/gtest.h>
 
-#include "platform/emu/font.h"
+#include "harness/platform_constants.h"
+#include "platform/emu/device.h"
 #include "vantor/key_layouts.h"
 #include "vantor/keyboard_render.h"
 #include "vantor/test_state.h"
-#include "vantor/tests/gdi_platform.h"
 
 namespace vantor {
 namespace {
@@ -13,17 +14,27 @@ namespace {
 class RenderGdiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    harness::SetPlatform(&device.platform());
+    window = device.platform().CreateWindowExW(0, u"static", u"",
+                                               harness::WS_POPUP | harness::WS_VISIBLE, 0, 0, 320,
+                                               320, nullptr, 0, nullptr, nullptr);
+    // The program hides the shell's bars before it paints: so does the test.
+    for (const char16_t* bar : {u"HHTaskBar", u"MS_SIPBUTTON"}) {
+      device.platform().ShowWindow(device.platform().FindWindowW(bar, nullptr), harness::SW_HIDE);
+    }
+    ASSERT_NE(window, nullptr);
     resetTestState();
     testState.screenWidth = 320;
     testState.screenHeight = 320;
     addLayoutKeys(testState.keyTable, 320, 320, 0);
   }
+  void TearDown() override { harness::SetPlatform(nullptr); }
   void paint() {
-    harness::Hdc surface = device.beginPaint();
-    paintKeyboard(nullptr, surface);
-    device.endPaint(surface);
+    harness::Hdc surface = device.platform().GetDC(window);
+    paintKeyboard(window, surface);
+    device.platform().ReleaseDC(window, surface);
   }
-  harness::ColorRef at(int x, int y) const { return device.screen.at(x, y); }
+  harness::ColorRef at(int x, int y) const { return device.screen().at(x, y); }
   // Pixels of the key's face (inside the frame) that are not the fill colour: its label.
   int labelPixels(std::uint32_t index, harness::ColorRef fill) const {
     const harness::Rect r = KeyTable::keyRect(testState.keyTable.keyAt(index));
@@ -33,7 +44,8 @@ class RenderGdiTest : public ::testing::Test {
     }
     return n;
   }
-  test_support::GdiPlatform device{emu::DefaultFontFile(), 320, 320};
+  emu::Device device{emu::DeviceConfig{}};
+  harness::Hwnd window = nullptr;
 };
 
 TEST_F(RenderGdiTest, FramedKeysFilledByCountOnWhite) {
@@ -77,9 +89,9 @@ TEST_F(RenderGdiTest, ResetCountsPaintEveryKeyWhiteAgain) {
 }
 
 TEST_F(RenderGdiTest, PaintingLeavesNoDrawingObjectsBehind) {
-  const std::size_t before = device.gdi.liveObjectCount();
+  const std::size_t before = device.liveGdiObjects();
   for (int i = 0; i < 5; ++i) paint();
-  EXPECT_EQ(device.gdi.liveObjectCount(), before);
+  EXPECT_EQ(device.liveGdiObjects(), before);
 }
 
 // A label wider and taller than its key stays inside the key; a key reaching past the screen

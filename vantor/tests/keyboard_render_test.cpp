@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "harness/testing/recording_platform.h"
 #include "vantor/test_state.h"
-#include "vantor/tests/fake_platform.h"
 
 namespace vantor {
 namespace {
 
-using test_support::FakePlatform;
+using harness::RecordingPlatform;
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -24,8 +24,8 @@ class RenderTest : public ::testing::Test {
     t.addKey(87, 0, 1, 40, 150, 28, 25, u"W", 18);
     t.addKey(38, 0, 2, 146, 50, 28, 20, u" ", 0);
   }
-  const harness::Hdc paint = test_support::handleOf<harness::Hdc>(0x9A1);
-  FakePlatform fake;
+  const harness::Hdc paint = harness::HandleOf<harness::Hdc>(0x9A1);
+  RecordingPlatform fake;
 };
 
 TEST_F(RenderTest, ColoursFollowTheCount) {
@@ -39,9 +39,9 @@ TEST_F(RenderTest, DrawsEveryKeyOffScreenAndReleasesEverything) {
   paintKeyboard(nullptr, paint);
   // Frame brush, then face brush, per key in table order.
   EXPECT_EQ(fake.brushColours, (std::vector<harness::ColorRef>{0, 0xFFFFFF, 0, 0xFF0000, 0, 0xFF}));
-  EXPECT_TRUE(fake.liveObjects.empty());
-  EXPECT_TRUE(fake.liveSurfaces.empty());
-  EXPECT_TRUE(fake.selected.empty());  // the surface's own image went back in
+  EXPECT_EQ(fake.liveObjects(), 0);
+  EXPECT_EQ(fake.liveObjects(RecordingPlatform::kMemorySurface), 0);
+  EXPECT_EQ(fake.surfacesHoldingObjects(), 0);  // the surface's own image went back in
   const std::vector<std::string> expected = {
       "CreateCompatibleDC 0x9a1",
       "CreateCompatibleBitmap 320x320",
@@ -61,7 +61,7 @@ TEST_F(RenderTest, DrawsEveryKeyOffScreenAndReleasesEverything) {
       "SelectObject 0xdef0",
       "DeleteDC",
   };
-  EXPECT_EQ(fake.calls, expected);
+  EXPECT_EQ(fake.calls(), expected);
 }
 
 TEST_F(RenderTest, CopyIsLimitedToTheOffScreenImage) {
@@ -70,7 +70,7 @@ TEST_F(RenderTest, CopyIsLimitedToTheOffScreenImage) {
   EXPECT_EQ(fake.callsStartingWith("BitBlt"),
             (std::vector<std::string>{"BitBlt 0x9a1 0,0 200x300 from 0,0 0xcc0020"}));
   testState.screenWidth = 100;
-  fake.calls.clear();
+  fake.clearCalls();
   paintKeyboard(nullptr, paint);
   EXPECT_EQ(fake.callsStartingWith("BitBlt"),
             (std::vector<std::string>{"BitBlt 0x9a1 0,0 100x300 from 0,0 0xcc0020"}));

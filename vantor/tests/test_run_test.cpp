@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "harness/platform_constants.h"
+#include "harness/testing/recording_platform.h"
 #include "vantor/key_events.h"
 #include "vantor/key_layouts.h"
 #include "vantor/test_state.h"
-#include "vantor/tests/fake_platform.h"
 
 namespace vantor {
 namespace {
 
-using test_support::FakePlatform;
-using test_support::handleOf;
+using harness::HandleOf;
+using harness::RecordingPlatform;
 using Calls = std::vector<std::string>;
 
-const harness::Hwnd kDialog = handleOf<harness::Hwnd>(0xD1A0);
-const harness::Hwnd kTaskBar = handleOf<harness::Hwnd>(0x7A50);
-const harness::Hwnd kSipButton = handleOf<harness::Hwnd>(0x5100);
-const harness::Hwnd kHarnessWindow = handleOf<harness::Hwnd>(0x9A40);
-const harness::Hwnd kMenuBar = handleOf<harness::Hwnd>(0x3E50);
+const harness::Hwnd kDialog = HandleOf<harness::Hwnd>(0xD1A0);
+const harness::Hwnd kTaskBar = HandleOf<harness::Hwnd>(0x7A50);
+const harness::Hwnd kSipButton = HandleOf<harness::Hwnd>(0x5100);
+const harness::Hwnd kHarnessWindow = HandleOf<harness::Hwnd>(0x9A40);
+const harness::Hwnd kMenuBar = HandleOf<harness::Hwnd>(0x3E50);
 
 class TestRunTest : public ::testing::Test {
  protected:
@@ -38,44 +38,47 @@ class TestRunTest : public ::testing::Test {
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    for (const auto& line : fake.debugLines) out.push_back(harness::Utf16ToUtf8(line));
+    for (const auto& line : fake.debugLines()) out.push_back(harness::Utf16ToUtf8(line));
     return out;
   }
   void initDialog() {
     ASSERT_EQ(testDialogProc(kDialog, harness::WM_INITDIALOG, 0, 0), 1);
-    fake.calls.clear();
-    fake.debugLines.clear();
+    fake.clearCalls();
+    fake.clearDebugLines();
   }
-  FakePlatform fake;
+  RecordingPlatform fake;
 };
 
 TEST_F(TestRunTest, InitDialogRunsTheStartStepsInOrder) {
   EXPECT_EQ(testDialogProc(kDialog, harness::WM_INITDIALOG, 0, 0), 1);
   EXPECT_EQ(testState.dialog, kDialog);
-  EXPECT_EQ(fake.calls, (Calls{
-                            "SHInitDialog 1 dialog 0x18",
-                            "RegCreateKeyExW System\\State\\Corvane\\LCDTest",
-                            "RegSetValueExW System\\State\\Corvane\\LCDTest Vantor=1",
-                            "RegistryGetDWORD System\\State\\Corvane\\Phone TRV_Country",
-                            "RegistryGetString Drivers\\BuiltIn\\keypad Dll 256",
-                            "CreateWindowExW 0 button RESET 0x50000000 10,270 300x30 parent "
-                            "dialog id 1030",
-                            "InvalidateRect dialog all 1",
-                            "ShellSwitch 0 1",
-                            "LoadLibraryW coredll.dll",
-                            "SetWindowsHookExW 20 thread 0",
-                            "SetTimer dialog 4097 4000",
-                            "PostMessageW dialog 275 4097 0",
-                            "FindWindowW HHTaskBar",
-                            "FindWindowW MS_SIPBUTTON",
-                            "ShowWindow taskbar 0",
-                            "ShowWindow sip 0",
-                            "SHFullScreen dialog 42",
-                            "MoveWindow dialog 0,0 320x320 1",
-                            "SetForegroundWindow dialog|1",
-                            "SetWindowPos dialog -1 0,0 0x0 1",
-                            "SystemSwitch 1",
-                        }));
+  EXPECT_EQ(fake.calls(), (Calls{
+                              "SHInitDialog 1 dialog 0x18",
+                              "RegCreateKeyExW HKLM System\\State\\Corvane\\LCDTest",
+                              "RegSetValueExW System\\State\\Corvane\\LCDTest Vantor=1",
+                              "RegCloseKey System\\State\\Corvane\\LCDTest",
+                              "RegistryGetDWORD HKLM System\\State\\Corvane\\Phone TRV_Country",
+                              "RegistryGetString HKLM Drivers\\BuiltIn\\keypad Dll 256",
+                              "CreateWindowExW 0 button RESET 0x50000000 10,270 300x30 parent "
+                              "dialog id 1030",
+                              "InvalidateRect dialog all 1",
+                              "ShellSwitch 0 1",
+                              "LoadLibraryW coredll.dll",
+                              "GetProcAddressW SetWindowsHookExW",
+                              "SetWindowsHookExW 20 thread 0",
+                              "GetProcAddressW UnhookWindowsHookEx",
+                              "SetTimer dialog 4097 4000",
+                              "PostMessageW dialog 275 4097 0",
+                              "FindWindowW HHTaskBar",
+                              "FindWindowW MS_SIPBUTTON",
+                              "ShowWindow taskbar 0",
+                              "ShowWindow sip 0",
+                              "SHFullScreen dialog 42",
+                              "MoveWindow dialog 0,0 320x320 1",
+                              "SetForegroundWindow dialog|1",
+                              "SetWindowPos dialog -1 0,0 0x0 1",
+                              "SystemSwitch 1",
+                          }));
   EXPECT_EQ(lines(), (std::vector<std::string>{
                          "[00100000][Vantor] - Country ID = 0x0000[0x0000] Screen[320/320]\r\n"}));
   EXPECT_EQ(testState.keyTable.keyCount(), 52u);
@@ -102,26 +105,28 @@ TEST_F(TestRunTest, FinishReportsRestoresAndReturnsToTheHarness) {
   initDialog();
   fake.tick = 200000;
   EXPECT_EQ(testDialogProc(kDialog, harness::WM_DESTROY, 0, 0), 0);
-  EXPECT_EQ(fake.calls, (Calls{
-                            "RegCreateKeyExW System\\State\\Corvane\\Plenwick",
-                            "RegSetValueExW System\\State\\Corvane\\Plenwick SimpleTest=2",
-                            "RegCreateKeyExW System\\State\\Corvane\\LCDTest",
-                            "RegSetValueExW System\\State\\Corvane\\LCDTest Vantor=0",
-                            "UnhookWindowsHookEx 0x400c",
-                            "FreeLibrary 0xc0de",
-                            "KillTimer dialog 4098",
-                            "KillTimer dialog 4097",
-                            "ShellSwitch 0 0",
-                            "FindWindowW HHTaskBar",
-                            "FindWindowW MS_SIPBUTTON",
-                            "ShowWindow taskbar 5",
-                            "ShowMenuBar menubar 1",
-                            "SystemSwitch 0",
-                            "FindWindowW PLW_APP",
-                            "SetForegroundWindow plw|1",
-                            "EndDialog dialog 2",
-                            "PostQuitMessage 0",
-                        }));
+  EXPECT_EQ(fake.calls(), (Calls{
+                              "RegCreateKeyExW HKLM System\\State\\Corvane\\Plenwick",
+                              "RegSetValueExW System\\State\\Corvane\\Plenwick SimpleTest=2",
+                              "RegCloseKey System\\State\\Corvane\\Plenwick",
+                              "RegCreateKeyExW HKLM System\\State\\Corvane\\LCDTest",
+                              "RegSetValueExW System\\State\\Corvane\\LCDTest Vantor=0",
+                              "RegCloseKey System\\State\\Corvane\\LCDTest",
+                              "UnhookWindowsHookEx 0x400c",
+                              "FreeLibrary 0xc0de",
+                              "KillTimer dialog 4098",
+                              "KillTimer dialog 4097",
+                              "ShellSwitch 0 0",
+                              "FindWindowW HHTaskBar",
+                              "FindWindowW MS_SIPBUTTON",
+                              "ShowWindow taskbar 5",
+                              "ShowMenuBar menubar 1",
+                              "SystemSwitch 0",
+                              "FindWindowW PLW_APP",
+                              "SetForegroundWindow plw|1",
+                              "EndDialog dialog 2",
+                              "PostQuitMessage 0",
+                          }));
   EXPECT_EQ(lines(), (std::vector<std::string>{"[Vantor]WM_DESTROY \r\n",
                                                "[00200000][Vantor]Return To PLWMain\r\n"}));
   EXPECT_EQ(fake.installedHook, nullptr);
@@ -130,8 +135,8 @@ TEST_F(TestRunTest, FinishReportsRestoresAndReturnsToTheHarness) {
 TEST_F(TestRunTest, FinishWithoutHarnessWindowEndsQuietly) {
   initDialog();
   finishTestRun();
-  EXPECT_EQ(fake.calls.back(), "FindWindowW PLW_APP");
-  EXPECT_TRUE(fake.debugLines.empty());
+  EXPECT_EQ(fake.calls().back(), "FindWindowW PLW_APP");
+  EXPECT_TRUE(fake.debugLines().empty());
 }
 
 // On a fresh handset the flag keys do not exist; the shell's set helper would fail there.
@@ -191,9 +196,9 @@ TEST_F(TestRunTest, DialogProcRoutesMessages) {
         "SetForegroundWindow dialog|1", "SetWindowPos dialog -1 0,0 0x0 1"}},
   };
   for (const Case& c : cases) {
-    fake.calls.clear();
+    fake.clearCalls();
     EXPECT_EQ(testDialogProc(kDialog, c.message, c.wParam, c.lParam), c.result) << c.name;
-    EXPECT_EQ(fake.calls, c.calls) << c.name;
+    EXPECT_EQ(fake.calls(), c.calls) << c.name;
   }
 }
 
@@ -217,20 +222,20 @@ TEST_F(TestRunTest, ResetOnceClearsTwiceWithinTheWindowEnds) {
   testDialogProc(kDialog, harness::WM_COMMAND, clicked, 0);
   EXPECT_EQ(testState.keyTable.keyAt(3).pressCount, 0u);
   EXPECT_EQ(testState.lastResetTick, 10000u);
-  EXPECT_EQ(fake.calls, (Calls{"InvalidateRect dialog all 1", "SetFocus dialog"}));
+  EXPECT_EQ(fake.calls(), (Calls{"InvalidateRect dialog all 1", "SetFocus dialog"}));
 
   // 250 ms later: counts reset again and a new window starts.
-  fake.calls.clear();
+  fake.clearCalls();
   fake.tick = 10250;
   testDialogProc(kDialog, harness::WM_COMMAND, clicked, 0);
   EXPECT_EQ(testState.lastResetTick, 10250u);
   EXPECT_TRUE(fake.callsStartingWith("DestroyWindow").empty());
 
   // 150 ms after that: the test is abandoned.
-  fake.calls.clear();
+  fake.clearCalls();
   fake.tick = 10400;
   testDialogProc(kDialog, harness::WM_COMMAND, clicked, 0);
-  EXPECT_EQ(fake.calls,
+  EXPECT_EQ(fake.calls(),
             (Calls{"DestroyWindow dialog", "InvalidateRect dialog all 1", "SetFocus dialog"}));
   EXPECT_EQ(lines(), (std::vector<std::string>{"[Vantor]IDC_RESET 2Times[406]\r\n"}));
   EXPECT_EQ(testState.lastResetTick, 10250u);
@@ -251,112 +256,66 @@ TEST_F(TestRunTest, ResetLeavesThePassAndTheRepeatFilterAlone) {
 
 // ---- Program entry ----
 
-class EntryPlatform : public FakePlatform {
- public:
-  bool haveTemplate = true;
-  std::deque<harness::Msg> messages;
-  int quitCode = 0;
-  std::vector<std::uint32_t> dispatched;
-  harness::DlgProc dialogProc = nullptr;
-
-  harness::Hrsrc FindResourceW(harness::Hinstance, const harness::Wchar* name,
-                               const harness::Wchar* type) override {
-    calls.push_back("FindResourceW " + test_support::narrow(name) + " " +
-                    test_support::narrow(type));
-    return haveTemplate ? handleOf<harness::Hrsrc>(0x7E) : nullptr;
-  }
-  harness::Hglobal LoadResource(harness::Hinstance, harness::Hrsrc) override {
-    return reinterpret_cast<harness::Hglobal>(const_cast<char*>(kBytes));
-  }
-  const void* LockResource(harness::Hglobal data) override { return data; }
-  harness::Hwnd CreateDialogIndirectParamW(harness::Hinstance, const void* dialogTemplate,
-                                           harness::Hwnd parent, harness::DlgProc proc,
-                                           harness::Lparam param) override {
-    calls.push_back(std::string("CreateDialogIndirectParamW") +
-                    (dialogTemplate == kBytes ? " template" : " ?") +
-                    (parent == nullptr ? " no-parent" : " parent") + " " + std::to_string(param));
-    dialogProc = proc;
-    return kDialog;
-  }
-  harness::Haccel LoadAcceleratorsW(harness::Hinstance, const harness::Wchar* name) override {
-    calls.push_back("LoadAcceleratorsW " + test_support::narrow(name));
-    return handleOf<harness::Haccel>(0xACC);
-  }
-  int GetMessageW(harness::Msg* msg, harness::Hwnd, std::uint32_t, std::uint32_t) override {
-    if (messages.empty()) {
-      *msg = harness::Msg{};
-      msg->message = harness::WM_QUIT;
-      msg->wParam = static_cast<harness::Wparam>(quitCode);
-      return 0;
-    }
-    *msg = messages.front();
-    messages.pop_front();
-    return 1;
-  }
-  int TranslateAcceleratorW(harness::Hwnd window, harness::Haccel table,
-                            harness::Msg* msg) override {
-    calls.push_back("TranslateAcceleratorW " + std::to_string(test_support::valueOf(window)) + " " +
-                    std::to_string(test_support::valueOf(table)) + " " +
-                    std::to_string(msg->message));
-    return msg->message == harness::WM_KEYDOWN ? 1 : 0;
-  }
-  harness::Lresult DispatchMessageW(const harness::Msg* msg) override {
-    dispatched.push_back(msg->message);
-    return 0;
-  }
-
- private:
-  static inline const char kBytes[4] = {};
-};
+// The program's entry on the recording platform: the dialog is created without running its
+// start (WM_INITDIALOG is the tests above), and the accelerators take every key-down.
+void ConfigureForEntry(RecordingPlatform& os) {
+  os.dialog = kDialog;
+  os.sendInitDialog = false;
+  os.acceleratorsTakeKeyDowns = true;
+}
 
 TEST(ProgramEntry, AnyOtherCommandLineExitsAfterTheVersionLine) {
   const char16_t* lines[] = {u"Test", u" test", u"test ", u"test x", u"", u"tes", nullptr};
   for (const char16_t* commandLine : lines) {
-    EntryPlatform fake;
+    RecordingPlatform fake;
+    ConfigureForEntry(fake);
     EXPECT_EQ(vantorMain(nullptr, nullptr, commandLine, harness::SW_SHOW), 0);
-    EXPECT_EQ(fake.debugLines,
+    EXPECT_EQ(fake.debugLines(),
               (std::vector<std::u16string>{u"[00100000][Vantor] - V[20100625_01]\r\n"}));
-    EXPECT_TRUE(fake.calls.empty()) << (commandLine ? test_support::narrow(commandLine) : "null");
+    EXPECT_TRUE(fake.calls().empty()) << (commandLine ? harness::Narrow(commandLine) : "null");
   }
 }
 
 TEST(ProgramEntry, SecondInstanceBringsTheFirstToTheFront) {
-  EntryPlatform fake;
-  const harness::Hwnd running = handleOf<harness::Hwnd>(0x4242);
+  RecordingPlatform fake;
+  ConfigureForEntry(fake);
+  const harness::Hwnd running = HandleOf<harness::Hwnd>(0x4242);
   fake.nameWindow(running, "running");
   fake.windows = {{"Dialog", "Vantor", running}};
   EXPECT_EQ(vantorMain(nullptr, nullptr, u"test", harness::SW_SHOW), 0);
-  EXPECT_EQ(fake.calls, (Calls{"FindWindowW Dialog Vantor", "SetForegroundWindow running|1"}));
-  EXPECT_EQ(fake.debugLines,
+  EXPECT_EQ(fake.calls(), (Calls{"FindWindowW Dialog Vantor", "SetForegroundWindow running|1"}));
+  EXPECT_EQ(fake.debugLines(),
             (std::vector<std::u16string>{u"[00100000][Vantor] - V[20100625_01]\r\n",
                                          u"[Vantor]line key forground \r\n"}));
 }
 
 TEST(ProgramEntry, MissingDialogTemplateExitsQuietly) {
-  EntryPlatform fake;
-  fake.haveTemplate = false;
+  RecordingPlatform fake;
+  ConfigureForEntry(fake);
+  fake.dialogTemplateExists = false;
   EXPECT_EQ(vantorMain(nullptr, nullptr, u"test", harness::SW_SHOW), 0);
-  EXPECT_EQ(fake.calls, (Calls{"FindWindowW Dialog Vantor", "FindResourceW #102 #5"}));
-  EXPECT_EQ(fake.debugLines.size(), 1u);
+  EXPECT_EQ(fake.calls(), (Calls{"FindWindowW Dialog Vantor", "FindResourceW #102 #5"}));
+  EXPECT_EQ(fake.debugLines().size(), 1u);
 }
 
 TEST(ProgramEntry, CreatesTheDialogAndRunsTheLoopWithAccelerators) {
-  EntryPlatform fake;
+  RecordingPlatform fake;
+  ConfigureForEntry(fake);
   fake.nameWindow(kDialog, "dialog");
-  const auto target = handleOf<harness::Hwnd>(0x51);
-  fake.messages = {{target, harness::WM_KEYDOWN, 0x51, 0, 0, {}},
-                   {target, harness::WM_KEYUP, 0x51, 0, 0, {}}};
+  const auto target = HandleOf<harness::Hwnd>(0x51);
+  fake.post({target, harness::WM_KEYDOWN, 0x51, 0, 0, {}});
+  fake.post({target, harness::WM_KEYUP, 0x51, 0, 0, {}});
   fake.quitCode = 3;
-  const auto instance = handleOf<harness::Hinstance>(0x1A57);
+  const auto instance = HandleOf<harness::Hinstance>(0x1A57);
   EXPECT_EQ(vantorMain(instance, nullptr, u"test", 7), 3);
   EXPECT_EQ(testState.instance, instance);
   EXPECT_EQ(fake.dialogProc, &testDialogProc);
-  EXPECT_EQ(fake.calls,
-            (Calls{"FindWindowW Dialog Vantor", "FindResourceW #102 #5",
-                   "CreateDialogIndirectParamW template no-parent 0", "ShowWindow dialog 7",
-                   "UpdateWindow dialog", "LoadAcceleratorsW #2",
-                   "TranslateAcceleratorW 81 2764 256", "TranslateAcceleratorW 81 2764 257"}));
-  EXPECT_EQ(fake.dispatched, (std::vector<std::uint32_t>{harness::WM_KEYUP}));
+  EXPECT_EQ(
+      fake.calls(),
+      (Calls{"FindWindowW Dialog Vantor", "FindResourceW #102 #5",
+             "CreateDialogIndirectParamW template no-parent 0", "ShowWindow dialog 7",
+             "UpdateWindow dialog", "LoadAcceleratorsW #2", "TranslateAcceleratorW 0x51 0xacc 256",
+             "TranslateAcceleratorW 0x51 0xacc 257", "DispatchMessageW 0x51 257 81 0"}));
 }
 
 }  // namespace

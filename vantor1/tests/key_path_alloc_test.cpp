@@ -1,6 +1,6 @@
 // The key path allocates nothing: from the hook (or the dialog's key-down) to a counted slot and
-// its posted check, on a platform that itself allocates nothing, and through the whole emulated
-// handset.
+// its posted check, on the recording platform (which allocates nothing there), and through the
+// whole emulated handset.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "vantor1/tests/quiet_handset.h"
+#include "vantor1/tests/line_test_run.h"
 
 #ifdef VANTOR1_KEY_PATH_ON_DEVICE
 #include "platform/emu/runner/runner.h"
@@ -31,38 +31,33 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// The first wait for a message plays every key through the hook and through the dialog,
-// counting allocations meanwhile, then ends the run.
-class KeyPlayingHandset : public vantor1_test::QuietHandset {
- public:
+// The first wait for a message plays every key through the hook and to the dialog, counting
+// allocations meanwhile; the checks the keys post are dropped, so the run ends there.
+TEST(KeyPath, AllocatesNothing) {
+  harness::RecordingPlatform os;
+  os.keepPosted = false;
   int pressedAfterKeys = -1;
-
-  int GetMessageW(harness::Msg* msg, harness::Hwnd, std::uint32_t, std::uint32_t) override {
-    if (pressedAfterKeys < 0) {
-      g_counting = true;
-      for (std::uint32_t vk = 0; vk < 512; ++vk) {
-        // Twice through every code: with the keyboard Enter's scan code, then with another.
-        harness::KbdHookRecord record{vk % 256, vk < 256 ? 38u : 0u, 0, 0, 0};
-        for (std::uint32_t m : {harness::WM_KEYDOWN, harness::WM_KEYUP}) {
-          if (hook(0, m, reinterpret_cast<harness::Lparam>(&record)) == 0 &&
-              m == harness::WM_KEYDOWN) {
-            harness::Msg key{dialog, m, vk % 256, 1};
-            if (IsDialogMessageW(dialog, &key) == 0) DispatchMessageW(&key);
-          }
+  os.steps.push_back([&] {
+    g_counting = true;
+    for (std::uint32_t vk = 0; vk < 512; ++vk) {
+      // Twice through every code: with the keyboard Enter's scan code, then with another.
+      harness::KbdHookRecord record{vk % 256, vk < 256 ? 38u : 0u, 0, 0, 0};
+      for (std::uint32_t m : {harness::WM_KEYDOWN, harness::WM_KEYUP}) {
+        if (os.installedHook(0, m, reinterpret_cast<harness::Lparam>(&record)) == 0 &&
+            m == harness::WM_KEYDOWN) {
+          // Straight to the dialog: the dialog manager would end the run at Escape.
+          const harness::Msg key{os.dialog, m, vk % 256, 1};
+          os.DispatchMessageW(&key);
         }
       }
-      g_counting = false;
-      pressedAfterKeys = vantor1::g_pLineTestDialog->m_nPressedCount;
     }
-    return Quit(msg);
-  }
-};
-
-TEST(KeyPath, AllocatesNothing) {
-  KeyPlayingHandset os;
-  os.RunProgram();
-  EXPECT_EQ(os.pressedAfterKeys, 55);  // every markable slot, through both routes
+    g_counting = false;
+    pressedAfterKeys = vantor1::g_pLineTestDialog->m_nPressedCount;
+  });
+  vantor1_test::RunLineTest(os);
+  EXPECT_EQ(pressedAfterKeys, 55);  // every markable slot, through both routes
   EXPECT_EQ(g_allocations, 0);
+  EXPECT_FALSE(os.blits.empty());  // the keys were drawn, on the recording platform
 }
 
 #ifdef VANTOR1_KEY_PATH_ON_DEVICE

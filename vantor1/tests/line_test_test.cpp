@@ -1,4 +1,4 @@
-// The line test on a scripted handset: slot table, hook map, both capture routes, marking and
+// The line test on the recording platform: slot table, hook map, both capture routes, marking and
 // counting, the pass check, the finish procedure and the harness flag writes.
 #include <gtest/gtest.h>
 
@@ -9,36 +9,42 @@
 #include <set>
 
 #include "harness/platform.h"
+#include "harness/testing/recording_platform.h"
 #include "vantor1/key_capture.h"
 #include "vantor1/line_test_app.h"
 #include "vantor1/line_test_dialog.h"
-#include "vantor1/tests/fake_handset.h"
 
 namespace {
 
-using namespace vantor1_test;
+using harness::BoxAnswer;
+using harness::HandleOf;
+using harness::RecordingPlatform;
 using vantor1::g_pLineTestDialog;
 using vantor1::KEY_SLOT_COUNT;
 using vantor1::kSlotDefinitions;
 using vantor1::LineTestDialog;
 
-const std::string kLcdTest = "System\\State\\Corvane\\LCDTest\\Vantor";
-const std::string kSimpleTest = "System\\State\\Corvane\\Plenwick\\SimpleTest";
-const std::string kSimInserted = "System\\State\\Corvane\\Phone\\FactorySIMInserted";
-const std::string kFactorySimple = "System\\State\\Corvane\\Phone\\FactorySimpleTest";
-const std::string kLoopback = "start \\Windows\\Loopback.exe";
+// Registry values as the recorded lines name them: key path, a space, value name.
+const std::string kLcdTest = "System\\State\\Corvane\\LCDTest Vantor";
+const std::string kSimpleTest = "System\\State\\Corvane\\Plenwick SimpleTest";
+const std::string kSimInserted = "System\\State\\Corvane\\Phone FactorySIMInserted";
+const std::string kFactorySimple = "System\\State\\Corvane\\Phone FactorySimpleTest";
+const std::string kLoopback = "CreateProcessW \\Windows\\Loopback.exe (null)";
+// The pass check the program posts itself, and the same post once its dialog is gone.
+const std::string kCheckPosted = "PostMessageW dialog 275 0 0";
 
 class LineTest : public ::testing::Test {
  public:
   void SetUp() override { Reset(); }
   void TearDown() override { harness::SetPlatform(nullptr); }
   void Reset() {
-    os_ = std::make_unique<FakeHandset>();
-    harness::SetPlatform(os_.get());
+    os_.reset();
+    os_ = std::make_unique<RecordingPlatform>();
+    os_->screenHeight = 240;
     g_pLineTestDialog = nullptr;
     vantor1::g_keyHookBinding = {};
   }
-  FakeHandset& os() { return *os_; }
+  RecordingPlatform& os() { return *os_; }
   int Run() { return vantor1::RunLineTestProgram(HandleOf<harness::Hinstance>(0x400000)); }
   void Step(std::function<void()> f) { os().steps.push_back(std::move(f)); }
   static LineTestDialog& Dialog() { return *g_pLineTestDialog; }
@@ -54,26 +60,48 @@ class LineTest : public ::testing::Test {
   std::vector<std::string> Matching(const std::string& prefix1,
                                     const std::string& prefix2 = "\x01") {
     std::vector<std::string> out;
-    for (const auto& e : os().events) {
+    for (const auto& e : os().calls()) {
       if (e.rfind(prefix1, 0) == 0 || e.rfind(prefix2, 0) == 0) out.push_back(e);
     }
     return out;
   }
-  std::unique_ptr<FakeHandset> os_;
+  // Sets a registry value named as the constants above name it.
+  void Preset(const std::string& value, std::uint32_t data) {
+    const std::size_t space = value.rfind(' ');
+    os().dwords[value.substr(0, space)][value.substr(space + 1)] = data;
+  }
+  int Count(const std::string& line) { return os().countCalls(line); }
+  std::unique_ptr<RecordingPlatform> os_;
 };
 
 TEST_F(LineTest, StartUpOrder) {
-  Step([this] { os().events.push_back("-- running"); });
+  Step([this] { os().note("-- running"); });
   EXPECT_EQ(Run(), 0);
-  const std::vector<std::string> expected = {"SHInitExtraControls",  "icon 1 128",
-                                             "icon 0 128",           "set " + kLcdTest + "=1",
-                                             "SHFullScreen 42",      "move 0,0 320x240 1",
-                                             "relayout 102",         "ShellSwitch 0,1",
-                                             "hook installed 20",    "set " + kSimpleTest + "=1",
-                                             "title pelmora_vantor", "-- running"};
-  ASSERT_GE(os().events.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(os().events.begin(), os().events.begin() + expected.size()),
-            expected);
+  const std::string icon = std::to_string(RecordingPlatform::kIconBase + 128);
+  const std::vector<std::string> expected = {"SHInitExtraControls",
+                                             "SendMessageW dialog 128 1 " + icon,
+                                             "SendMessageW dialog 128 0 " + icon,
+                                             "RegSetValueExW " + kLcdTest + "=1",
+                                             "SHFullScreen dialog 42",
+                                             "MoveWindow dialog 0,0 320x240 1",
+                                             "RelayoutDialog dialog #102",
+                                             "ShellSwitch 0 1",
+                                             "SetWindowsHookExW 20 thread 0",
+                                             "RegSetValueExW " + kSimpleTest + "=1",
+                                             "SetWindowTextW dialog pelmora_vantor",
+                                             "-- running"};
+  // The steps of the start, among the other calls (resources, registry keys, the hook's
+  // library), in their order.
+  std::vector<std::string> steps;
+  for (const std::string& call : os().calls()) {
+    for (const char* step :
+         {"SHInitExtraControls", "SendMessageW", "RegSetValueExW", "SHFullScreen", "MoveWindow",
+          "RelayoutDialog", "ShellSwitch", "SetWindowsHookExW", "SetWindowTextW", "--"}) {
+      if (call.rfind(step, 0) == 0) steps.push_back(call);
+    }
+  }
+  ASSERT_GE(steps.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + expected.size()), expected);
 }
 
 TEST_F(LineTest, SlotTableIsFilledFromTheSharedDefinitions) {
@@ -190,11 +218,11 @@ TEST_F(LineTest, HookProcedureMarksMappedSlotsAndConsumes) {
 }
 
 TEST_F(LineTest, DialogRouteMarksEverySlotOfTheCodeOnKeyDownOnly) {
-  os().Press('Q');
-  os().Press(16);  // Shift by its own code; 143 reaches the same slot through the hook
-  os().Press(143);
-  os().Press(0);   // no key carries code 0: the empty slot is never marked
-  os().Press(33);  // a ring segment code: consumed, never marked
+  os().press('Q');
+  os().press(16);  // Shift by its own code; 143 reaches the same slot through the hook
+  os().press(143);
+  os().press(0);   // no key carries code 0: the empty slot is never marked
+  os().press(33);  // a ring segment code: consumed, never marked
   Step([this] {
     const LineTestDialog& d = Dialog();
     EXPECT_TRUE(d.m_keySlots[0].IsPressed());
@@ -203,30 +231,30 @@ TEST_F(LineTest, DialogRouteMarksEverySlotOfTheCodeOnKeyDownOnly) {
     for (int ring = 52; ring <= 55; ++ring) EXPECT_FALSE(d.m_keySlots[ring].IsPressed());
     EXPECT_EQ(d.m_nPressedCount, 2);
     // Q: 1 check; Shift by dialog: 1; 143 down and up through the hook: 2.
-    EXPECT_EQ(os().CountEvents("check posted"), 4);
+    EXPECT_EQ(Count(kCheckPosted), 4);
   });
   Run();
   // Each key-down that reaches the dialog turns the shell switch on before it marks anything.
-  const auto seq = Matching("ShellSwitch", "check posted");
+  const auto seq = Matching("ShellSwitch", kCheckPosted);
   EXPECT_EQ(std::vector<std::string>(seq.begin() + 1, seq.begin() + 3),
-            (std::vector<std::string>{"ShellSwitch 0,1", "check posted"}));
-  EXPECT_EQ(os().CountEvents("default keydown"), 3);  // Q, Shift, code 0
+            (std::vector<std::string>{"ShellSwitch 0 1", kCheckPosted}));
+  EXPECT_EQ(Matching("DefDlgProcW dialog 256 ").size(), 3u);  // Q, Shift, code 0
 }
 
 TEST_F(LineTest, EnterIsToldApartByScanCodeAndEscapeCloses) {
-  os().Press(13, 38);
-  os().Press(13, 0);
+  os().press(13, 38);
+  os().press(13, 0);
   Step([] {
     EXPECT_TRUE(Dialog().m_keySlots[40].IsPressed());
     EXPECT_TRUE(Dialog().m_keySlots[56].IsPressed());
     EXPECT_EQ(Dialog().m_nPressedCount, 2);
   });
-  os().Press(27);   // the hook lets Escape pass: the dialog manager makes it Cancel
-  os().Press('W');  // never arrives
+  os().press(27);   // the hook lets Escape pass: the dialog manager makes it Cancel
+  os().press('W');  // never arrives
   Run();
-  EXPECT_EQ(os().CountEvents("EndDialog 2"), 1);
-  EXPECT_EQ(os().CountEvents("set " + kLcdTest + "=0"), 1);
-  EXPECT_EQ(os().CountEvents("DestroyWindow"), 1);
+  EXPECT_EQ(Count("EndDialog dialog 2"), 1);
+  EXPECT_EQ(Count("RegSetValueExW " + kLcdTest + "=0"), 1);
+  EXPECT_EQ(Count("DestroyWindow dialog"), 1);
 }
 
 TEST_F(LineTest, MarkKeyDrawsCountsOnceAndPostsEveryTime) {
@@ -235,16 +263,16 @@ TEST_F(LineTest, MarkKeyDrawsCountsOnceAndPostsEveryTime) {
     d.MarkKey(d.m_keySlots[57]);
     d.MarkKey(d.m_keySlots[57]);
     EXPECT_EQ(d.m_nPressedCount, 1);
-    EXPECT_EQ(os().CountEvents("check posted"), 2);
-    const Blit cam{HandleOf<harness::Hdc>(0x400), 13, 4, 55, 24, 199};
-    EXPECT_EQ(os().blits, (std::vector<Blit>{cam, cam}));
-    EXPECT_EQ(os().liveObjects, 0);
+    EXPECT_EQ(Count(kCheckPosted), 2);
+    const harness::Blit cam{HandleOf<harness::Hdc>(0x400), 13, 4, 55, 24, 199};
+    EXPECT_EQ(os().blits, (std::vector<harness::Blit>{cam, cam}));
+    EXPECT_EQ(os().liveObjects(), 0);
 
     os().failGetDc = true;  // no surface: nothing changes and nothing is posted
     d.MarkKey(d.m_keySlots[0]);
     EXPECT_FALSE(d.m_keySlots[0].IsPressed());
     EXPECT_EQ(d.m_nPressedCount, 1);
-    EXPECT_EQ(os().CountEvents("check posted"), 2);
+    EXPECT_EQ(Count(kCheckPosted), 2);
     os().failGetDc = false;
   });
   Run();
@@ -259,12 +287,13 @@ TEST_F(LineTest, PassCheckThresholds) {
     SCOPED_TRACE(c.marked);
     Reset();
     MarkSlots(c.marked);
-    Step([this] { os().events.push_back("-- checks done"); });
+    Step([this] { os().note("-- checks done"); });
     Run();
-    const auto done = std::find(os().events.begin(), os().events.end(), "-- checks done");
+    const std::vector<std::string> calls = os().calls();
+    const auto done = std::find(calls.begin(), calls.end(), "-- checks done");
     const bool boxBeforeEnd =
-        std::find_if(os().events.begin(), done, [](const std::string& e) {
-          return e.rfind("box Vantor: You've just passed the test type 0 owned", 0) == 0;
+        std::find_if(calls.begin(), done, [](const std::string& e) {
+          return e.rfind("MessageBoxW dialog Vantor: You've just passed the test type 0", 0) == 0;
         }) != done;
     EXPECT_EQ(boxBeforeEnd, c.passes);
   }
@@ -273,24 +302,25 @@ TEST_F(LineTest, PassCheckThresholds) {
 TEST_F(LineTest, PassAcknowledgedWritesTheFlagsInOrder) {
   MarkSlots(52);
   Run();
-  const std::vector<std::string> expected = {"set " + kLcdTest + "=1",
-                                             "ShellSwitch 0,1",
-                                             "set " + kSimpleTest + "=1",
-                                             "hook removed",
-                                             "box Vantor: You've just passed the test type 0 owned",
-                                             "box answered 1",
-                                             "set " + kSimpleTest + "=2",
-                                             "ShellSwitch 0,0",
-                                             "set " + kSimpleTest + "=2",
-                                             "set " + kLcdTest + "=0",
-                                             "ShellSwitch 0,0",
-                                             "DestroyWindow"};
-  EXPECT_EQ(Matching("set ", "ShellSwitch"),
+  const std::vector<std::string> expected = {
+      "RegSetValueExW " + kLcdTest + "=1",
+      "ShellSwitch 0 1",
+      "RegSetValueExW " + kSimpleTest + "=1",
+      "UnhookWindowsHookEx 0x400c",
+      "MessageBoxW dialog Vantor: You've just passed the test type 0",
+      "MessageBoxW answered 1",
+      "RegSetValueExW " + kSimpleTest + "=2",
+      "ShellSwitch 0 0",
+      "RegSetValueExW " + kSimpleTest + "=2",
+      "RegSetValueExW " + kLcdTest + "=0",
+      "ShellSwitch 0 0",
+      "DestroyWindow dialog"};
+  EXPECT_EQ(Matching("RegSetValueExW ", "ShellSwitch"),
             std::vector<std::string>({expected[0], expected[1], expected[2], expected[6],
                                       expected[7], expected[8], expected[9], expected[10]}));
-  const auto seq = Matching("hook removed", "box");
+  const auto seq = Matching("UnhookWindowsHookEx", "MessageBoxW");
   EXPECT_EQ(seq, std::vector<std::string>(expected.begin() + 3, expected.begin() + 6));
-  EXPECT_EQ(os().CountEvents("DestroyWindow"), 1);
+  EXPECT_EQ(Count("DestroyWindow dialog"), 1);
 }
 
 TEST_F(LineTest, PassMessageNotAcknowledgedShowsAgainOnTheNextCheck) {
@@ -298,19 +328,20 @@ TEST_F(LineTest, PassMessageNotAcknowledgedShowsAgainOnTheNextCheck) {
   MarkSlots(52);
   Step([this] {
     // Cancelled: no flag written, the hook stays removed, the dialog still runs.
-    EXPECT_EQ(os().CountEvents("box answered 2"), 1);
-    EXPECT_EQ(os().CountEvents("set " + kSimpleTest + "=2"), 0);
-    EXPECT_EQ(os().hook, nullptr);
+    EXPECT_EQ(Count("MessageBoxW answered 2"), 1);
+    EXPECT_EQ(Count("RegSetValueExW " + kSimpleTest + "=2"), 0);
+    EXPECT_EQ(os().installedHook, nullptr);
     EXPECT_TRUE(os().alive);
   });
-  os().Press('Q');  // already counted: drawn again and checked again
+  os().press('Q');  // already counted: drawn again and checked again
   Run();
   // The key-down that reached the dialog after the cancelled box turned the shell switch on.
-  const auto cancelled = std::find(os().events.begin(), os().events.end(), "box answered 2");
-  EXPECT_NE(std::find(cancelled, os().events.end(), "ShellSwitch 0,1"), os().events.end());
-  EXPECT_EQ(os().CountEvents("box answered 1"), 1);
-  EXPECT_EQ(os().CountEvents("set " + kSimpleTest + "=2"), 2);
-  EXPECT_EQ(os().CountEvents("set " + kLcdTest + "=0"), 1);
+  const std::vector<std::string> calls = os().calls();
+  const auto cancelled = std::find(calls.begin(), calls.end(), "MessageBoxW answered 2");
+  EXPECT_NE(std::find(cancelled, calls.end(), "ShellSwitch 0 1"), calls.end());
+  EXPECT_EQ(Count("MessageBoxW answered 1"), 1);
+  EXPECT_EQ(Count("RegSetValueExW " + kSimpleTest + "=2"), 2);
+  EXPECT_EQ(Count("RegSetValueExW " + kLcdTest + "=0"), 1);
 }
 
 TEST_F(LineTest, ChecksQueuedWhileThePassMessageIsShownWaitForItsAnswer) {
@@ -319,7 +350,7 @@ TEST_F(LineTest, ChecksQueuedWhileThePassMessageIsShownWaitForItsAnswer) {
   // The first check's box dispatches the second check from its own loop.
   MarkSlots(0);
   Run();
-  EXPECT_EQ(Matching("box Vantor").size(), 1u);
+  EXPECT_EQ(Matching("MessageBoxW dialog Vantor").size(), 1u);
 }
 
 TEST_F(LineTest, FinishRunsOncePerRun) {
@@ -329,7 +360,7 @@ TEST_F(LineTest, FinishRunsOncePerRun) {
     int passWrites;  // SimpleTest := 2 from the acknowledged pass
   };
   const std::vector<Case> cases = {
-      {"focus lost", [](LineTest& t) { t.Step([&t] { t.os().ActivateOther(); }); }, 0},
+      {"focus lost", [](LineTest& t) { t.Step([&t] { t.os().activateOther(); }); }, 0},
       {"pass acknowledged", [](LineTest& t) { t.MarkSlots(52); }, 1},
       {"another window came up behind the pass message, cancelled",
        [](LineTest& t) {
@@ -346,9 +377,9 @@ TEST_F(LineTest, FinishRunsOncePerRun) {
       {"focus lost twice, then closed",
        [](LineTest& t) {
          t.Step([&t] {
-           t.os().ActivateOther();
+           t.os().activateOther();
            t.os().focused = true;
-           t.os().ActivateOther();
+           t.os().activateOther();
          });
        },
        0},
@@ -356,14 +387,14 @@ TEST_F(LineTest, FinishRunsOncePerRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
-    os().registry[kSimInserted] = 1;  // every entry of the finish would start the loopback test
+    Preset(kSimInserted, 1);  // every entry of the finish would start the loopback test
     c.script(*this);
-    os().Press('Q');  // after the finish: nothing arrives any more
+    os().press('Q');  // after the finish: nothing arrives any more
     Run();
-    EXPECT_EQ(os().CountEvents(kLoopback), 1);
-    EXPECT_EQ(os().CountEvents("set " + kSimpleTest + "=2"), 1 + c.passWrites);
-    EXPECT_EQ(os().CountEvents("set " + kLcdTest + "=0"), 1);
-    EXPECT_EQ(os().CountEvents("DestroyWindow"), 1);
+    EXPECT_EQ(Count(kLoopback), 1);
+    EXPECT_EQ(Count("RegSetValueExW " + kSimpleTest + "=2"), 1 + c.passWrites);
+    EXPECT_EQ(Count("RegSetValueExW " + kLcdTest + "=0"), 1);
+    EXPECT_EQ(Count("DestroyWindow dialog"), 1);
     EXPECT_FALSE(os().alive);
     EXPECT_EQ(vantor1::g_keyHookBinding.keyHook, nullptr);
     EXPECT_EQ(vantor1::g_keyHookBinding.systemLibrary, nullptr);
@@ -374,9 +405,10 @@ TEST_F(LineTest, PassMessageTakingTheFocusDoesNotEndTheTest) {
   MarkSlots(52);
   Run();
   // The box took the focus while shown; the finish came only from its OK.
-  const auto box = std::find(os().events.begin(), os().events.end(), "box answered 1");
-  EXPECT_EQ(std::count(os().events.begin(), box, "set " + kLcdTest + "=0"), 0);
-  EXPECT_EQ(std::count(box, os().events.end(), "set " + kLcdTest + "=0"), 1);
+  const std::vector<std::string> calls = os().calls();
+  const auto box = std::find(calls.begin(), calls.end(), "MessageBoxW answered 1");
+  EXPECT_EQ(std::count(calls.begin(), box, "RegSetValueExW " + kLcdTest + "=0"), 0);
+  EXPECT_EQ(std::count(box, calls.end(), "RegSetValueExW " + kLcdTest + "=0"), 1);
 }
 
 TEST_F(LineTest, SimpleTestRuleOnEveryCombination) {
@@ -398,16 +430,17 @@ TEST_F(LineTest, SimpleTestRuleOnEveryCombination) {
     SCOPED_TRACE(testing::Message()
                  << c.simInserted.value_or(99) << "/" << c.factorySimple.value_or(99));
     Reset();
-    if (c.simInserted) os().registry[kSimInserted] = *c.simInserted;
-    if (c.factorySimple) os().registry[kFactorySimple] = *c.factorySimple;
-    Step([this] { os().ActivateOther(); });  // focus lost before any key
+    if (c.simInserted) Preset(kSimInserted, *c.simInserted);
+    if (c.factorySimple) Preset(kFactorySimple, *c.factorySimple);
+    Step([this] { os().activateOther(); });  // focus lost before any key
     Run();
-    std::vector<std::string> expected = {"set " + kLcdTest + "=1", "set " + kSimpleTest + "=1"};
-    if (c.phoneWrite) expected.push_back("set " + kFactorySimple + "=0");
+    std::vector<std::string> expected = {"RegSetValueExW " + kLcdTest + "=1",
+                                         "RegSetValueExW " + kSimpleTest + "=1"};
+    if (c.phoneWrite) expected.push_back("RegSetValueExW " + kFactorySimple + "=0");
     if (c.loopback) expected.push_back(kLoopback);
-    expected.push_back("set " + kSimpleTest + "=2");
-    expected.push_back("set " + kLcdTest + "=0");
-    EXPECT_EQ(Matching("set ", "start "), expected);
+    expected.push_back("RegSetValueExW " + kSimpleTest + "=2");
+    expected.push_back("RegSetValueExW " + kLcdTest + "=0");
+    EXPECT_EQ(Matching("RegSetValueExW ", "CreateProcessW "), expected);
   }
 }
 
@@ -417,24 +450,24 @@ TEST_F(LineTest, RepaintKeepsCountedKeysPressed) {
     d.MarkKey(d.m_keySlots[0]);
     d.MarkKey(d.m_keySlots[57]);
     os().blits.clear();
-    os().Repaint();
+    os().repaint();
     const harness::Hdc s = os().screenSurface;
     EXPECT_EQ(os().blits,
-              (std::vector<Blit>{
+              (std::vector<harness::Blit>{
                   {s, 0, 0, 320, 320, 129}, {s, 2, 88, 29, 35, 164}, {s, 13, 4, 55, 24, 199}}));
-    EXPECT_EQ(os().liveObjects, 0);
+    EXPECT_EQ(os().liveObjects(), 0);
     EXPECT_EQ(d.m_nPressedCount, 2);
   });
   Run();
 }
 
 TEST_F(LineTest, WithoutTheHookTheDialogRouteStillCounts) {
-  os().hookAvailable = false;
-  os().Press('A');
-  os().Press(143);  // would be Shift through the hook; here it reaches no slot
-  os().Press(33);   // no hook consumes the ring segments' codes: each marks both its slots
-  os().Press(34);
-  os().Press(0);  // no key carries code 0: the empty slot is never marked
+  os().hookLibrary.loads = false;
+  os().press('A');
+  os().press(143);  // would be Shift through the hook; here it reaches no slot
+  os().press(33);   // no hook consumes the ring segments' codes: each marks both its slots
+  os().press(34);
+  os().press(0);  // no key carries code 0: the empty slot is never marked
   Step([] {
     const LineTestDialog& d = Dialog();
     EXPECT_EQ(d.m_nPressedCount, 5);
@@ -443,7 +476,7 @@ TEST_F(LineTest, WithoutTheHookTheDialogRouteStillCounts) {
     EXPECT_FALSE(d.m_keySlots[KEY_SLOT_COUNT - 1].IsPressed());
   });
   Run();
-  EXPECT_EQ(os().CountEvents("hook installed 20"), 0);
+  EXPECT_EQ(Count("SetWindowsHookExW 20 thread 0"), 0);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 
 namespace cli {
 
-using namespace runlayer;
 namespace {
 
 const CommandLineProgram kVantor{"vantor", true};
@@ -21,9 +20,9 @@ const Backend kDesktop{"the desktop's window system", true};
 // Files in memory; records what the parser asked the host to check.
 class FakeFiles : public RunFiles {
  public:
-  Result<std::string> readInput(const std::string& file) override {
+  runlayer::Result<std::string> readInput(const std::string& file) override {
     const auto it = files.find(file);
-    if (it == files.end()) return Problem{file, 0, "cannot be read"};
+    if (it == files.end()) return runlayer::Problem{file, 0, "cannot be read"};
     return it->second;
   }
   bool exists(const std::string& file) override { return files.count(file) != 0; }
@@ -41,7 +40,7 @@ class FakeFiles : public RunFiles {
 
 std::string ErrorOf(const std::vector<std::string>& args, const Backend& backend) {
   FakeFiles files;
-  const Result<RunPlan> plan = ParseRunPlan(args, kVantor, backend, files);
+  const runlayer::Result<RunPlan> plan = ParseRunPlan(args, kVantor, backend, files);
   return plan ? "(no error)" : plan.problem().message();
 }
 
@@ -104,22 +103,25 @@ TEST(SharedRunPlan, InputsAndOutputsGoThroughTheHostsChecks) {
 
   // The host's verdict stops the run; so does a bad .reg file, with its line.
   files.problem = "--log run.log: is not a plain file";
-  const Result<RunPlan> refused = ParseRunPlan({"--log", "run.log"}, kVantor, kDesktop, files);
+  const runlayer::Result<RunPlan> refused =
+      ParseRunPlan({"--log", "run.log"}, kVantor, kDesktop, files);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.problem().message(), files.problem);
   files.problem.clear();
   files.files["bad.reg"] = "REGEDIT4\r\n[HKEY_NOWHERE\\x]\r\n";
-  const Result<RunPlan> bad = ParseRunPlan({"--profile", "bad.reg"}, kVantor, kDesktop, files);
+  const runlayer::Result<RunPlan> bad =
+      ParseRunPlan({"--profile", "bad.reg"}, kVantor, kDesktop, files);
   ASSERT_FALSE(bad) << "bad.reg accepted";
-  EXPECT_EQ(bad.problem(), (Problem{"bad.reg", 2, "unknown root key in 'HKEY_NOWHERE\\x'"}));
+  EXPECT_EQ(bad.problem(),
+            (runlayer::Problem{"bad.reg", 2, "unknown root key in 'HKEY_NOWHERE\\x'"}));
 }
 
 TEST(SharedReport, KeysWithoutTheirEventsLeaveTheEventFieldsOut) {
-  RunRecord record;
+  runlayer::RunRecord record;
   record.exited = true;
   record.exitCode = 0;
-  RecordedKeys keys;
-  RecordedKey q;
+  runlayer::RecordedKeys keys;
+  runlayer::RecordedKey q;
   q.name = "Q";
   q.label = "Q";
   q.code = 81;
@@ -128,7 +130,7 @@ TEST(SharedReport, KeysWithoutTheirEventsLeaveTheEventFieldsOut) {
   keys.passed = false;
   keys.missing = {"W"};
   record.keys = keys;
-  std::string json = ReportJson(record);
+  std::string json = runlayer::ReportJson(record);
   EXPECT_NE(
       json.find("    {\"label\": \"Q\", \"code\": 81, \"rect\": [0, 0, 0, 0], \"count\": 1}\n"),
       std::string::npos)
@@ -136,9 +138,9 @@ TEST(SharedReport, KeysWithoutTheirEventsLeaveTheEventFieldsOut) {
   EXPECT_NE(json.find("  \"missing\": [\"W\"],\n"), std::string::npos);
   EXPECT_EQ(json.find("key_events"), std::string::npos);
 
-  record.keys->keys[0].events = RecordedKey::Events{1, 100, 150, 0, false};
-  record.keys->events = std::vector<RecordedKeyEvent>{{100, 81, 0, true, false}};
-  json = ReportJson(record);
+  record.keys->keys[0].events = runlayer::RecordedKey::Events{1, 100, 150, 0, false};
+  record.keys->events = std::vector<runlayer::RecordedKeyEvent>{{100, 81, 0, true, false}};
+  json = runlayer::ReportJson(record);
   EXPECT_NE(json.find("\"count\": 1, \"presses\": 1, \"first_tick\": 100, \"last_tick\": 150, "
                       "\"chatter\": 0, \"held\": false}"),
             std::string::npos)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -399,6 +400,9 @@ std::unique_ptr<WindowFrontEnd::State> OpenWindow(const WindowSetup& setup, std:
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland,KMSDRM", SDL_HINT_DEFAULT);
   // Signals are the runner's: they stop the run, whether a window is open or not.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A display server that goes away would otherwise end the process with SIGPIPE on the next
+  // request written to it; ignored, the write fails and the loss is seen as any other.
+  std::signal(SIGPIPE, SIG_IGN);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *problem =
         std::string("no display to open a window on (") + SDL_GetError() + "); use --headless";
@@ -426,15 +430,25 @@ std::unique_ptr<WindowFrontEnd::State> OpenWindow(const WindowSetup& setup, std:
   // A click that brings the window to the front presses too: otherwise the first click on the
   // handset, or one just after the window took the focus, would be lost.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Hidden until it is ready, and watched from the start: the display can cut the connection
+  // as soon as the window is shown (killed from outside), and Xlib's own handler would then end
+  // the process with no outputs. The software renderer draws into the window itself: a
+  // hardware one would replace the window with another (the one shown first then vanishes) and
+  // brings the GL driver's threads into a process whose display may go at any time.
   s->window = SDL_CreateWindow(setup.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               l.width * scale, l.height * scale, 0);
+                               l.width * scale, l.height * scale, SDL_WINDOW_HIDDEN);
   if (!s->window && setup.scale > 1) {
     *problem = std::string("the window could not be opened at --scale ") +
                std::to_string(setup.scale) + " (" + SDL_GetError() + "); " +
                SmallerScale(l, setup.scale);
     return nullptr;
   }
-  if (s->window) s->renderer = SDL_CreateRenderer(s->window, -1, 0);
+  if (s->window) {
+    WatchDisplay(s->window, &s->displayLost);
+    s->renderer = SDL_CreateRenderer(s->window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  // A display lost while the window opens stops the run at its first pump, as later.
+  if (s->displayLost.any()) return s;
   if (!s->renderer) {
     *problem =
         std::string("the window could not be opened (") + SDL_GetError() + "); use --headless";
@@ -445,11 +459,12 @@ std::unique_ptr<WindowFrontEnd::State> OpenWindow(const WindowSetup& setup, std:
   s->screenTexture =
       SDL_CreateTexture(s->renderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING,
                         setup.screenWidth, setup.screenHeight);
+  if (s->displayLost.any()) return s;
   if (!s->chromeTexture || !s->screenTexture) {
     *problem = std::string("the window could not be drawn (") + SDL_GetError() + ")";
     return nullptr;
   }
-  WatchDisplay(s->window, &s->displayLost);
+  SDL_ShowWindow(s->window);
   return s;
 }
 

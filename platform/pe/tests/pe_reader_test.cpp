@@ -16,18 +16,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v);
-  Put16(b, at + 2, v >> 16);
-}
-std::uint32_t Get32(const Bytes& b, std::size_t at) {
-  return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) |
-         (static_cast<std::uint32_t>(b.at(at + 3)) << 24);
-}
+using pe::Get32;
+using pe::Put16;
+using pe::Put32;
 
 // A small handset executable laid out by hand: .text at 0x1000 (entry 0x1000), .idata at 0x2000
 // importing coredll.dll!GetTickCount, .rsrc at 0x3000 with RT_DIALOG 102 and a named "CEUX"

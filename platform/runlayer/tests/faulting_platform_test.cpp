@@ -8,74 +8,28 @@
 #include <vector>
 
 #include "harness/key_hook.h"
-#include "harness/null_platform.h"
 #include "harness/platform_constants.h"
+#include "harness/testing/recording_platform.h"
 
 namespace runlayer {
 namespace {
 
 using namespace harness;
 
-Hhook g_installed = reinterpret_cast<Hhook>(std::uintptr_t{0x1234});
-Hhook SetHook(int, HookProc, Hinstance, std::uint32_t) { return g_installed; }
-int Unhook(Hhook) { return 1; }
 Lresult Proc(int, Wparam, Lparam) { return 0; }
 
-// A platform with one existing key (HKEY_LOCAL_MACHINE\Existing), a core library with the two
-// hook operations, and a list of the calls that reached it.
-class RecordingPlatform : public NullPlatform {
- public:
-  std::vector<std::string> calls;
+// The recording platform with one existing key (HKEY_LOCAL_MACHINE\Existing) and a clock at 4242.
+void Configure(RecordingPlatform& os) {
+  os.dwords["Existing"];
+  os.tick = 4242;
+}
 
-  Hmodule LoadLibraryW(const Wchar*) override {
-    calls.push_back("LoadLibraryW");
-    return reinterpret_cast<Hmodule>(std::uintptr_t{0x7C000000});
-  }
-  FarProc GetProcAddressW(Hmodule, const Wchar* name) override {
-    calls.push_back("GetProcAddressW");
-    const std::u16string_view n(name);
-    if (n == u"SetWindowsHookExW") {
-      return reinterpret_cast<FarProc>(static_cast<SetWindowsHookExFn>(&SetHook));
-    }
-    if (n == u"UnhookWindowsHookEx") {
-      return reinterpret_cast<FarProc>(static_cast<UnhookWindowsHookExFn>(&Unhook));
-    }
-    return nullptr;
-  }
-  int FreeLibrary(Hmodule) override { return 1; }
-  std::int32_t RegCreateKeyExW(Hkey, const Wchar*, std::uint32_t, const Wchar*, std::uint32_t,
-                               std::uint32_t, const void*, Hkey* result,
-                               std::uint32_t* disposition) override {
-    calls.push_back("RegCreateKeyExW");
-    *result = kKey;
-    if (disposition) *disposition = 1;
-    return ERROR_SUCCESS;
-  }
-  std::int32_t RegOpenKeyExW(Hkey, const Wchar* subKey, std::uint32_t, std::uint32_t,
-                             Hkey* result) override {
-    calls.push_back("RegOpenKeyExW");
-    if (std::u16string_view(subKey) != u"Existing") return ERROR_FILE_NOT_FOUND;
-    *result = kKey;
-    return ERROR_SUCCESS;
-  }
-  std::int32_t RegSetValueExW(Hkey, const Wchar*, std::uint32_t, std::uint32_t, const std::uint8_t*,
-                              std::uint32_t) override {
-    calls.push_back("RegSetValueExW");
-    return ERROR_SUCCESS;
-  }
-  std::int32_t RegCloseKey(Hkey) override { return ERROR_SUCCESS; }
-  std::int32_t RegistrySetDWORD(Hkey, const Wchar*, const Wchar*, std::uint32_t) override {
-    calls.push_back("RegistrySetDWORD");
-    return ERROR_SUCCESS;
-  }
-  int PlaySoundW(const Wchar*, Hmodule, std::uint32_t) override {
-    calls.push_back("PlaySoundW");
-    return 1;
-  }
-  std::uint32_t GetTickCount() override { return 4242; }
-
-  static inline const Hkey kKey = reinterpret_cast<Hkey>(std::uintptr_t{0x1000});
-};
+// The operations that reached the platform, in order, without their arguments.
+std::vector<std::string> Operations(const RecordingPlatform& os) {
+  std::vector<std::string> out;
+  for (const std::string& call : os.calls()) out.push_back(call.substr(0, call.find(' ')));
+  return out;
+}
 
 // What a program sees of each operation a fault touches, and which calls reached the platform.
 struct Seen {
@@ -88,6 +42,7 @@ struct Seen {
 
 Seen Exercise(const Faults& faults) {
   RecordingPlatform inner;
+  Configure(inner);
   FaultingPlatform p(inner, faults);
   Seen seen;
   SetPlatform(&p);
@@ -105,13 +60,15 @@ Seen Exercise(const Faults& faults) {
   seen.setDword = p.RegistrySetDWORD(RootLocalMachine(), u"Existing", u"V", 1);
   seen.sound = p.PlaySoundW(u"beep.wav", nullptr, 0);
   EXPECT_EQ(p.GetTickCount(), 4242u) << "everything else passes through";
-  seen.calls = std::move(inner.calls);
+  seen.calls = Operations(inner);
   return seen;
 }
 
 TEST(FaultingPlatform, EachFaultFailsItsOperationsBeforeTheyReachThePlatform) {
   using Calls = std::vector<std::string>;
-  const Calls hookCalls = {"LoadLibraryW", "GetProcAddressW", "GetProcAddressW"};
+  // Installed and removed: the hook operations reach the platform only as the library gives them.
+  const Calls hookCalls = {"LoadLibraryW",    "GetProcAddressW",     "SetWindowsHookExW",
+                           "GetProcAddressW", "UnhookWindowsHookEx", "FreeLibrary"};
   const Calls writes = {"RegCreateKeyExW", "RegCreateKeyExW", "RegSetValueExW", "RegistrySetDWORD",
                         "PlaySoundW"};
   const auto joined = [](Calls a, const Calls& b) {
@@ -136,7 +93,7 @@ TEST(FaultingPlatform, EachFaultFailsItsOperationsBeforeTheyReachThePlatform) {
        0,
        0,
        1,
-       joined({"LoadLibraryW"}, writes)},
+       joined({"LoadLibraryW", "FreeLibrary"}, writes)},
       {"hook-refused",
        {.hookRefused = true},
        false,
@@ -144,7 +101,7 @@ TEST(FaultingPlatform, EachFaultFailsItsOperationsBeforeTheyReachThePlatform) {
        0,
        0,
        1,
-       joined({"LoadLibraryW", "GetProcAddressW"}, writes)},
+       joined({"LoadLibraryW", "GetProcAddressW", "FreeLibrary"}, writes)},
       {"registry-writes-fail",
        {.registryWritesFail = true},
        true,
@@ -180,12 +137,13 @@ TEST(FaultingPlatform, EachFaultFailsItsOperationsBeforeTheyReachThePlatform) {
 
 TEST(FaultingPlatform, OnlyTheCoreLibraryAndTheHookOperationsAreMissing) {
   RecordingPlatform inner;
+  Configure(inner);
   FaultingPlatform p(inner, {.noCoreLibrary = true, .noHookFunctions = true});
   EXPECT_EQ(p.LoadLibraryW(u"COREDLL.DLL"), nullptr);
   EXPECT_NE(p.LoadLibraryW(u"other.dll"), nullptr);
   const Hmodule module = p.LoadLibraryW(u"other.dll");
   EXPECT_EQ(p.GetProcAddressW(module, u"UnhookWindowsHookEx"), nullptr);
-  EXPECT_EQ(inner.calls, (std::vector<std::string>{"LoadLibraryW", "LoadLibraryW"}));
+  EXPECT_EQ(Operations(inner), (std::vector<std::string>{"LoadLibraryW", "LoadLibraryW"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/win32/desktop.h"
 #include "platform/win32/dialog_thunk.h"
 #include "platform/win32/hook_shims.h"
+#include "platform/win32/tests/pump_messages.h"
 #include "platform/win32/win32_platform.h"
 
 namespace win32 {
@@ -28,17 +29,6 @@ class BackendTest : public ::testing::Test {
   void TearDown() override {
     harness::SetPlatform(nullptr);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
-  }
-  // Handles whatever is queued, hooks included.
-  static void Pump() {
-    MSG msg;
-    for (int round = 0; round < 20; ++round) {
-      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      }
-      ::Sleep(5);
-    }
   }
   Win32Platform backend{Win32Config{240, 400, {}}};
 };
@@ -105,7 +95,7 @@ TEST_F(BackendTest, HandsetOnlyKeyCodesReachTheProgramsHookWithScanCodeAndFlags)
   g_hookMessages.clear();
   ::keybd_event(232, 0x12, 0, 0);
   ::keybd_event(232, 0x12, KEYEVENTF_KEYUP, 0);
-  Pump();
+  PumpMessages();
   ASSERT_EQ(g_hookEvents.size(), 2u);
   EXPECT_EQ(g_hookEvents[0].vkCode, 232u);
   EXPECT_EQ(g_hookEvents[0].scanCode, 0x12u);
@@ -118,7 +108,7 @@ TEST_F(BackendTest, HandsetOnlyKeyCodesReachTheProgramsHookWithScanCodeAndFlags)
   EXPECT_EQ(binding.keyHook, nullptr);
   ::keybd_event(232, 0x12, 0, 0);
   ::keybd_event(232, 0x12, KEYEVENTF_KEYUP, 0);
-  Pump();
+  PumpMessages();
   EXPECT_EQ(g_hookEvents.size(), 2u) << "removed hook still called";
 }
 
@@ -143,11 +133,11 @@ TEST_F(BackendTest, KeyEventsAreRecordedOnceThroughSeveralHooks) {
   ::keybd_event(232, 0x12, 0, 0);
   ::keybd_event(232, 0x12, 0, 0);
   ::keybd_event(232, 0x12, KEYEVENTF_KEYUP, 0);
-  Pump();
+  PumpMessages();
   UnhookWindowsHookExShim(outer);
   UnhookWindowsHookExShim(inner);
   ::keybd_event(232, 0x12, 0, 0);  // no hook of the program's: not its event
-  Pump();
+  PumpMessages();
   RecordKeyEvents({}, nullptr);
   const std::vector<runlayer::RecordedKeyEvent>& events = recorder.record().keyEvents;
   ASSERT_EQ(events.size(), 3u);
@@ -255,7 +245,7 @@ TEST_F(BackendTest, DialogFocusFollowsTheHandsetsRule) {
     EXPECT_EQ(g_probe.initFocusParameter, c.focusOnButton ? button : nullptr);
     ::ShowWindow(dialog, SW_SHOW);
     ::SetForegroundWindow(dialog);
-    Pump();
+    PumpMessages();
     EXPECT_EQ(::GetFocus(), c.focusOnButton ? button : dialog);
     ::DestroyWindow(dialog);
   }
@@ -357,7 +347,7 @@ TEST_F(BackendTest, PaintStructIsTranslatedAndEndPaintValidates) {
   const HWND window = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100,
                                         nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
-  Pump();
+  PumpMessages();
   ::ValidateRect(window, nullptr);
   const harness::Rect dirty{10, 20, 30, 40};
   backend.InvalidateRect(FromHwnd(window), &dirty, 1);

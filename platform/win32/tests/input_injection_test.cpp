@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32/desktop.h"
+#include "platform/win32/tests/pump_messages.h"
 
 namespace win32 {
 namespace {
@@ -71,7 +72,7 @@ class InjectionTest : public ::testing::Test {
                           30, window_, reinterpret_cast<HMENU>(42), info.hInstance, nullptr);
     ::SetForegroundWindow(window_);
     ::SetFocus(window_);
-    Pump();
+    PumpMessages();
     ASSERT_EQ(::GetFocus(), window_);
     g_seen.clear();
   }
@@ -82,17 +83,6 @@ class InjectionTest : public ::testing::Test {
   void InstallHook() {
     hook_ = ::SetWindowsHookExW(WH_KEYBOARD_LL, &RecordingHook, ::GetModuleHandleW(nullptr), 0);
     ASSERT_NE(hook_, nullptr);
-  }
-  // Handles what is queued (the hook runs here too), long enough for the input to arrive.
-  static void Pump() {
-    MSG msg;
-    for (int round = 0; round < 20; ++round) {
-      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-      }
-      ::Sleep(5);
-    }
   }
   std::vector<Seen> Seen(UINT a, UINT b) const {
     std::vector<struct Seen> out;
@@ -124,7 +114,7 @@ TEST_F(InjectionTest, KeysReachTheHookAndTheFocusedWindowWithTheirCodesScanCodes
     g_hooked.clear();
     ASSERT_TRUE(InjectKey({c.vk, c.scan, false, c.extended, 1}));
     ASSERT_TRUE(InjectKey({c.vk, c.scan, true, c.extended, 1}));
-    Pump();
+    PumpMessages();
     ASSERT_EQ(g_hooked.size(), 2u);
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(g_hooked[i].vkCode, c.vk);
@@ -150,7 +140,7 @@ TEST_F(InjectionTest, AHookThatSwallowsAKeyKeepsItFromTheWindow) {
   g_swallow = true;
   ASSERT_TRUE(InjectKey({232, 0x12, false, false, 1}));
   ASSERT_TRUE(InjectKey({232, 0x12, true, false, 1}));
-  Pump();
+  PumpMessages();
   EXPECT_EQ(g_hooked.size(), 2u);
   EXPECT_TRUE(Seen(WM_KEYDOWN, WM_KEYUP).empty());
 }
@@ -158,7 +148,7 @@ TEST_F(InjectionTest, AHookThatSwallowsAKeyKeepsItFromTheWindow) {
 TEST_F(InjectionTest, RepeatedKeyDownComesAsThatManyKeyDownsAndOneRelease) {
   ASSERT_TRUE(InjectKey({'B', 0x30, false, false, 3}));
   ASSERT_TRUE(InjectKey({'B', 0x30, true, false, 3}));
-  Pump();
+  PumpMessages();
   const std::vector<struct Seen> keys = Seen(WM_KEYDOWN, WM_KEYUP);
   ASSERT_EQ(keys.size(), 4u);
   for (int i = 0; i < 3; ++i) {
@@ -174,13 +164,13 @@ TEST_F(InjectionTest, BadCodesAreRefusedAndNothingIsInjected) {
   EXPECT_FALSE(InjectKey({0, 0, false, false, 1}));
   EXPECT_FALSE(InjectKey({255, 0, false, false, 1}));
   EXPECT_FALSE(InjectKey({'A', 256, false, false, 1}));
-  Pump();
+  PumpMessages();
   EXPECT_TRUE(g_hooked.empty());
 }
 
 TEST_F(InjectionTest, ClickLandsOnTheClientPointAndPressesAButtonThere) {
   ASSERT_TRUE(ClickAt(FromHwnd(window_), 150, 40));
-  Pump();
+  PumpMessages();
   const std::vector<struct Seen> clicks = Seen(WM_LBUTTONDOWN, WM_LBUTTONUP);
   ASSERT_EQ(clicks.size(), 2u);
   for (const struct Seen& c : clicks) {
@@ -189,7 +179,7 @@ TEST_F(InjectionTest, ClickLandsOnTheClientPointAndPressesAButtonThere) {
   }
   g_seen.clear();
   ASSERT_TRUE(ClickAt(FromHwnd(window_), 50, 115));  // on the button
-  Pump();
+  PumpMessages();
   const std::vector<struct Seen> commands = Seen(WM_COMMAND, WM_COMMAND);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(LOWORD(commands[0].wParam), 42);
@@ -200,7 +190,7 @@ TEST_F(InjectionTest, ClickLandsOnTheClientPointAndPressesAButtonThere) {
 TEST_F(InjectionTest, AnotherWindowTakesTheActivationAndTheFocusOnceAndAgain) {
   const harness::Hwnd other = ActivateOtherWindow();
   ASSERT_NE(other, nullptr);
-  Pump();
+  PumpMessages();
   EXPECT_EQ(::GetForegroundWindow(), ToHwnd(other));
   EXPECT_NE(::GetFocus(), window_);
   bool deactivated = false;
@@ -211,10 +201,10 @@ TEST_F(InjectionTest, AnotherWindowTakesTheActivationAndTheFocusOnceAndAgain) {
 
   // Back to ours, then the same other window again.
   ::SetForegroundWindow(window_);
-  Pump();
+  PumpMessages();
   ASSERT_EQ(::GetForegroundWindow(), window_);
   EXPECT_EQ(ActivateOtherWindow(), other);
-  Pump();
+  PumpMessages();
   EXPECT_EQ(::GetForegroundWindow(), ToHwnd(other));
   ::DestroyWindow(ToHwnd(other));
 }

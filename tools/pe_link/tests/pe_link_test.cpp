@@ -18,18 +18,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using pe_link::ElfFile;
 
-void Put16(Bytes& b, std::size_t at, std::uint32_t v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v);
-  Put16(b, at + 2, v >> 16);
-}
-std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
+using pe::Get32;
+using pe::Put16;
+using pe::Put32;
 
 // A small ELF executable as the handset link writes one.
 struct ElfBuilder {

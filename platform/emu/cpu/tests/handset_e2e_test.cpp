@@ -36,15 +36,8 @@ void Write(const fs::path& p, const std::vector<std::uint8_t>& b) {
       .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-  b.at(at) = static_cast<std::uint8_t>(v);
-  b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-
-std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) |
-         (static_cast<std::uint32_t>(b.at(at + 3)) << 24);
-}
+using pe::Get32;
+using pe::Put16;
 
 // The stored checksum made right again after a change.
 void Reseal(std::vector<std::uint8_t>& b) {
