@@ -90,8 +90,9 @@ struct RunRecord {
   std::optional<std::uint32_t> systemSwitch;
   std::vector<RecordedWrite> registryWrites;
   std::vector<RecordedMessageBox> messageBoxes;
-  // Every key event the program's hooks were handed, in delivery order; the report lists them
-  // with the keys (RecordedKeys::events).
+  // Every key event handed to the hook chain, in delivery order, whether or not the program had
+  // a hook in it (the desktop sees only what reaches its hook shim: a marked difference in the
+  // backends table); the report lists them with the keys (RecordedKeys::events).
   std::vector<RecordedKeyEvent> keyEvents;
   // Present for a program with a key table: its keys, the verdict and every key event.
   std::optional<RecordedKeys> keys;
