@@ -212,9 +212,8 @@ runlayer::Result<void> WriteOutputs(const RunPlan& plan, const RunOutcome& outco
     }
   }
   if (!plan.screenshotFile.empty()) {
-    std::string problem;
-    if (!WritePng(plan.screenshotFile, outcome.screen, &problem)) {
-      return runlayer::Problem{plan.screenshotFile, 0, problem};
+    if (runlayer::Result<void> written = WritePng(plan.screenshotFile, outcome.screen); !written) {
+      return written;
     }
   }
   return {};
