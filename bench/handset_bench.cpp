@@ -75,8 +75,13 @@ Pass LoadPass(const char* program, const char* script, const std::vector<std::st
       pass.lines.push_back(line);
     }
   }
-  const emu::cpu::HandsetProgram names(*pass.exe, pass.exePath);
-  pass.plan = *emu::ParseRunPlan(options, names.spec());
+  const auto names = emu::cpu::HandsetProgram::Create(*pass.exe, pass.exePath);
+  if (!names) {
+    pass.exe.reset();
+    pass.error = names.problem().message();
+    return pass;
+  }
+  pass.plan = *emu::ParseRunPlan(options, (*names)->spec());
   pass.plan.script = *emu::ParseKeyScript(kept.str(), path);
   pass.scriptPath = path;
   return pass;
@@ -86,7 +91,9 @@ Pass LoadPass(const char* program, const char* script, const std::vector<std::st
 // or did not end as `passes` says (with exit code 0, or stopped still running).
 std::optional<std::uint64_t> CountInstructions(const Pass& pass, const emu::RunPlan& plan,
                                                bool passes) {
-  emu::cpu::HandsetProgram counted(*pass.exe, pass.exePath);
+  const auto program = emu::cpu::HandsetProgram::Create(*pass.exe, pass.exePath);
+  if (!program) return std::nullopt;
+  emu::cpu::HandsetProgram& counted = **program;
   counted.countProgramInstructions();
   const emu::RunOutcome outcome = emu::RunProgram(plan, counted.spec());
   const bool ended = passes ? !outcome.stopped && outcome.result.exitCode == 0 : outcome.stopped;
@@ -113,8 +120,12 @@ void RunOnCpu(benchmark::State& state, const Pass& pass) {
       (static_cast<double>(*withMore) - static_cast<double>(*withFewer)) / (kMoreKeys - kFewerKeys);
   state.counters["guest_instructions_pass_per_key"] = static_cast<double>(*whole) / kCountedKeys;
   for (auto _ : state) {
-    emu::cpu::HandsetProgram program(*pass.exe, pass.exePath);
-    const emu::RunOutcome outcome = emu::RunProgram(pass.plan, program.spec());
+    const auto program = emu::cpu::HandsetProgram::Create(*pass.exe, pass.exePath);
+    if (!program) {
+      state.SkipWithError(program.problem().message().c_str());
+      break;
+    }
+    const emu::RunOutcome outcome = emu::RunProgram(pass.plan, (*program)->spec());
     if (!outcome.error.empty() || outcome.result.exitCode != 0) {
       state.SkipWithError("the pass did not end with exit code 0");
       break;

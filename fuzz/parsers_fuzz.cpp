@@ -34,9 +34,9 @@ void fuzzKeyScript(std::string_view text) {
 
 void fuzzRegFile(const std::string& text) {
   emu::Registry registry;
-  if (const std::optional<emu::Problem> problem = registry.mergeText(text, "fuzz.reg")) {
+  if (const runlayer::Result<void> merged = registry.mergeText(text, "fuzz.reg"); !merged) {
     if (registry.listing() != emu::Registry().listing()) std::abort();  // merges nothing
-    const std::string message = problem->message();
+    const std::string message = merged.problem().message();
     if (message.size() > 500) std::abort();  // the bad line is quoted short
     for (char c : message) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();  // one line
@@ -45,7 +45,7 @@ void fuzzRegFile(const std::string& text) {
   }
   const std::string written = registry.toRegText();
   emu::Registry reread;
-  reread.mergeText(written, "written.reg");  // what we write, we read back
+  if (!reread.mergeText(written, "written.reg")) std::abort();  // what we write, we read back
   if (reread.listing() != registry.listing()) std::abort();
   if (reread.toRegText() != written) std::abort();
 }

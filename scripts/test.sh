@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, in stages, each printed with its time when it ends:
-#   1. the normal build (GCC, build/) and its tests: unit, end-to-end (the window ones under
-#      Xvfb), conformance, the scenario table, every scenarios/*.keys file;
-#   2. the sanitizer build (clang with AddressSanitizer + UndefinedBehaviorSanitizer,
+#   1. the handset executables (ARM PE files, build-handset/) and their checks;
+#   2. the normal build (GCC, build/) and its tests: unit, end-to-end (the window ones under
+#      Xvfb), conformance, the scenario table, every scenarios/*.keys file (also on the handset
+#      executables);
+#   3. the sanitizer build (clang with AddressSanitizer + UndefinedBehaviorSanitizer,
 #      build-asan/) and the same tests in it, with short libFuzzer runs of every fuzz target;
-#   3. the desktop's Windows executables (mingw-w64, build-win32/) and their tests under Wine;
-#   4. the handset executables (ARM PE files, build-handset/) and their checks.
-# Roughly, on a 2-core machine with the packages installed: 3 + 1, 4 + 3 and 2 + 3 minutes for
-# the first three (tests/README.md maps the tests).
+#   4. the desktop's Windows executables (mingw-w64, build-win32/) and their tests under Wine.
+# Roughly, on a 2-core machine with the packages installed, from a fresh clone: a quarter of a
+# minute for the first, then 4 + 1, 5 + 2 and 2 + 3 minutes; about 17 in all (tests/README.md
+# maps the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)

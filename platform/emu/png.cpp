@@ -11,18 +11,17 @@ namespace emu {
 
 namespace {
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
+runlayer::Problem CannotWrite(const std::string& path, const std::string& why) {
+  return runlayer::Problem{path, 0, "cannot write \"" + path + "\": " + why};
 }
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error) {
+runlayer::Result<void> WritePng(const std::string& path, const Bitmap& bitmap) {
   if (bitmap.width <= 0 || bitmap.height <= 0 ||
       bitmap.pixels.size() !=
           static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height)) {
-    return Fail(error, "cannot write \"" + path + "\": the image is empty");
+    return CannotWrite(path, "the image is empty");
   }
   std::vector<unsigned char> rgb;
   rgb.reserve(bitmap.pixels.size() * 3);
@@ -46,11 +45,11 @@ bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error)
             png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
   const std::string encodeProblem = encoded ? "" : image.message;
   png_image_free(&image);
-  if (!encoded) return Fail(error, "cannot write \"" + path + "\": " + encodeProblem);
+  if (!encoded) return CannotWrite(path, encodeProblem);
   const runlayer::Result<void> written =
       ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(png.data()), size));
-  if (!written) return Fail(error, "cannot write \"" + path + "\": " + written.problem().what);
-  return true;
+  if (!written) return CannotWrite(path, written.problem().what);
+  return {};
 }
 
 std::optional<Bitmap> ReadPng(const std::string& path) {

@@ -335,13 +335,13 @@ bool Registry::set(std::u16string_view path, std::u16string_view name, const Reg
   return true;
 }
 
-std::optional<Problem> Registry::mergeFile(const std::string& file) {
+runlayer::Result<void> Registry::mergeFile(const std::string& file) {
   const runlayer::Result<std::string> bytes = ReadInputFile(file, kMaxInputBytes);
   if (!bytes) return bytes.problem();
   return mergeText(*bytes, file);
 }
 
-std::optional<Problem> Registry::mergeText(const std::string& bytes, const std::string& file) {
+runlayer::Result<void> Registry::mergeText(const std::string& bytes, const std::string& file) {
   // Parse everything first: a bad line anywhere merges nothing.
   const runlayer::Result<std::vector<RegSection>> sections = ParseRegText(bytes, file);
   if (!sections) return sections.problem();
@@ -364,7 +364,7 @@ std::optional<Problem> Registry::mergeText(const std::string& bytes, const std::
     }
   }
   persist();
-  return std::nullopt;
+  return {};
 }
 
 template <class Visit>

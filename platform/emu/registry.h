@@ -19,6 +19,7 @@
 
 #include "platform/emu/host_files.h"
 #include "platform/runlayer/reg_text.h"
+#include "platform/runlayer/result.h"
 
 namespace emu {
 
@@ -68,9 +69,9 @@ class Registry {
   // or 8-bit: UTF-8, and for REGEDIT4 Windows-1252 when the bytes are not UTF-8; reg_text.h has
   // the accepted forms and the limits). On a problem (the file cannot be read, a bad line)
   // nothing is merged and the problem is returned.
-  std::optional<Problem> mergeFile(const std::string& file);
+  runlayer::Result<void> mergeFile(const std::string& file);
   // Parses .reg text; `file` only names it in the problem.
-  std::optional<Problem> mergeText(const std::string& bytes, const std::string& file);
+  runlayer::Result<void> mergeText(const std::string& bytes, const std::string& file);
   // The whole registry as .reg text (UTF-8, CR LF, keys and values in a stable order); every
   // key, name, type and byte reads back the same.
   std::string toRegText() const;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 
 #include "platform/emu/device.h"
 
@@ -79,23 +78,36 @@ std::string ErrorText(uc_err err) {
 
 }  // namespace
 
-Cpu::Cpu(std::uint32_t imageSize) : imageSize_(RoundUp(imageSize)) {
-  if (imageSize_ == 0 || imageSize_ > kImageLimit - kImageBase) {
-    throw std::runtime_error("image of " + std::to_string(imageSize) +
-                             " bytes does not fit the guest's memory");
+runlayer::Result<std::unique_ptr<Cpu>> Cpu::Create(std::uint32_t imageSize) {
+  const std::uint32_t rounded = RoundUp(imageSize);
+  if (rounded == 0 || rounded > kImageLimit - kImageBase) {
+    return runlayer::Problem{
+        "", 0, "image of " + std::to_string(imageSize) + " bytes does not fit the guest's memory"};
   }
+  std::unique_ptr<Cpu> cpu(new Cpu(rounded));
+  if (runlayer::Result<void> set = cpu->setUp(); !set) return set.problem();
+  return cpu;
+}
+
+runlayer::Result<void> Cpu::setUp() {
   uc_err err = uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_);
-  if (err != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + uc_strerror(err));
+  if (err != UC_ERR_OK) {
+    uc_ = nullptr;
+    return runlayer::Problem{"", 0, std::string("unicorn: ") + uc_strerror(err)};
+  }
   // An ARMv5TE core: ARMv6 and ARMv7 instructions are undefined, as on the handset.
   err = uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_PXA270);
   if (err != UC_ERR_OK) {
-    uc_close(uc_);
-    throw std::runtime_error(std::string("unicorn: no ARMv5 CPU model: ") + uc_strerror(err));
+    return runlayer::Problem{"", 0,
+                             std::string("unicorn: no ARMv5 CPU model: ") + uc_strerror(err)};
   }
-  map(kImageBase, imageSize_, UC_PROT_ALL);
-  map(kStackBase, kStackTop - kStackBase, UC_PROT_READ | UC_PROT_WRITE);
-  map(kHeapBase, kHeapSize, UC_PROT_READ | UC_PROT_WRITE);
-  map(kThunkBase, kThunkCount * 4, UC_PROT_READ | UC_PROT_EXEC);
+  for (const auto& [base, size, permissions] :
+       {std::array<std::uint32_t, 3>{kImageBase, imageSize_, UC_PROT_ALL},
+        {kStackBase, kStackTop - kStackBase, UC_PROT_READ | UC_PROT_WRITE},
+        {kHeapBase, kHeapSize, UC_PROT_READ | UC_PROT_WRITE},
+        {kThunkBase, kThunkCount * 4, UC_PROT_READ | UC_PROT_EXEC}}) {
+    if (runlayer::Result<void> mapped = map(base, size, permissions); !mapped) return mapped;
+  }
   for (std::uint32_t i = 0; i < kThunkCount; ++i) write32(kThunkBase + 4 * i, kBxLr);
   thunks_.emplace_back();  // slot 0 is the return to the host
 
@@ -112,21 +124,26 @@ Cpu::Cpu(std::uint32_t imageSize) : imageSize_(RoundUp(imageSize)) {
                 reinterpret_cast<void*>(&AccessHook), this, std::uint64_t{r.base},
                 std::uint64_t{r.base} + r.size - 1);
   }
+  return {};
 }
 
-Cpu::~Cpu() { uc_close(uc_); }
+Cpu::~Cpu() {
+  if (uc_) uc_close(uc_);
+}
 
 void Cpu::FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
 
-void Cpu::map(std::uint32_t base, std::uint32_t size, std::uint32_t permissions) {
+runlayer::Result<void> Cpu::map(std::uint32_t base, std::uint32_t size, std::uint32_t permissions) {
   // calloc of this size maps fresh pages: untouched ones cost nothing.
   Region r{
       base, size,
       std::unique_ptr<std::uint8_t, FreeBytes>(static_cast<std::uint8_t*>(std::calloc(size, 1)))};
-  if (!r.bytes) throw std::runtime_error("no memory for the guest");
+  if (!r.bytes) return runlayer::Problem{"", 0, "no memory for the guest"};
   const uc_err err = uc_mem_map_ptr(uc_, base, size, permissions, r.bytes.get());
-  if (err != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + uc_strerror(err));
+  if (err != UC_ERR_OK)
+    return runlayer::Problem{"", 0, std::string("unicorn: ") + uc_strerror(err)};
   regions_.push_back(std::move(r));
+  return {};
 }
 
 std::uint8_t* Cpu::host(std::uint32_t address, std::uint32_t size) {
@@ -167,8 +184,8 @@ std::uint32_t Cpu::read32(std::uint32_t address) {
 
 void Cpu::write32(std::uint32_t address, std::uint32_t value) { write(address, &value, 4); }
 
-std::uint32_t Cpu::addThunk(HostFunction fn) {
-  if (thunks_.size() >= kThunkCount) throw std::runtime_error("too many host functions");
+runlayer::Result<std::uint32_t> Cpu::addThunk(HostFunction fn) {
+  if (thunks_.size() >= kThunkCount) return runlayer::Problem{"", 0, "too many host functions"};
   thunks_.push_back(std::move(fn));
   return kThunkBase + 4 * static_cast<std::uint32_t>(thunks_.size() - 1);
 }

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runlayer/result.h"
+
 struct uc_struct;
 
 namespace emu::cpu {
@@ -55,8 +57,9 @@ using HostFunction = std::function<std::uint32_t(Cpu& cpu)>;
 class Cpu {
  public:
   // The image's memory [kImageBase, kImageBase + imageSize) is mapped zeroed, as are the stack,
-  // the heap and the thunk page. Throws std::runtime_error when Unicorn cannot be set up.
-  explicit Cpu(std::uint32_t imageSize);
+  // the heap and the thunk page. A Problem when the image does not fit, the host has no memory
+  // for the guest or Unicorn cannot be set up. Held by pointer: Unicorn's hooks keep its address.
+  static runlayer::Result<std::unique_ptr<Cpu>> Create(std::uint32_t imageSize);
   ~Cpu();
   Cpu(const Cpu&) = delete;
   Cpu& operator=(const Cpu&) = delete;
@@ -75,8 +78,9 @@ class Cpu {
   void write32(std::uint32_t address, std::uint32_t value);
 
   // ---- Host functions ----
-  // A new thunk address that runs fn when the guest branches to it.
-  std::uint32_t addThunk(HostFunction fn);
+  // A new thunk address that runs fn when the guest branches to it; a Problem once all
+  // kThunkCount are taken.
+  runlayer::Result<std::uint32_t> addThunk(HostFunction fn);
   // Argument i (0-based) of the host function being called: r0-r3, then the caller's stack.
   std::uint32_t arg(int i);
   // The guest address of the thunk being called (for host functions shared by several thunks).
@@ -118,7 +122,9 @@ class Cpu {
     std::uint32_t size;
     std::unique_ptr<std::uint8_t, FreeBytes> bytes;  // zeroed lazily, page by page
   };
-  void map(std::uint32_t base, std::uint32_t size, std::uint32_t permissions);
+  explicit Cpu(std::uint32_t imageSize) : imageSize_(imageSize) {}
+  runlayer::Result<void> setUp();
+  runlayer::Result<void> map(std::uint32_t base, std::uint32_t size, std::uint32_t permissions);
   [[noreturn]] void stop(GuestFault fault);
   std::uint32_t reg(int id);
   void setReg(int id, std::uint32_t value);

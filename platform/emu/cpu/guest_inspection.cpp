@@ -129,11 +129,12 @@ GuestInspection Vantor1Inspection(const std::string& exePath, Cpu& cpu, std::str
   inspection.prepare = [&cpu, endedHook, kept] {
     // The program calls its g_pfnLineTestEnded with the dialog as the dialog is destroyed: a
     // host function there, as an import is served, reads the slots before they are gone.
-    const std::uint32_t copySlots = cpu.addThunk([kept](Cpu& c) -> std::uint32_t {
+    const runlayer::Result<std::uint32_t> copySlots = cpu.addThunk([kept](Cpu& c) -> std::uint32_t {
       ReadSlots(c, c.arg(0), kept.get());
       return 0;
     });
-    cpu.write32(endedHook, copySlots);
+    // Thunks never run out (the static_assert in system_libraries.cpp).
+    if (copySlots) cpu.write32(endedHook, *copySlots);
   };
   inspection.inspect = [&cpu, dialogPointer, kept](const runlayer::RunTrace& trace) {
     // While the dialog exists (a run stopped with it standing) its slots are the final ones.

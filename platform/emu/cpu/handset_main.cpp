@@ -62,7 +62,12 @@ int main(int argc, char** argv) {
     std::cerr << error << "\n";
     return cli::kExitUsage;
   }
-  emu::cpu::HandsetProgram program(*exe, exePath);
-  const emu::ProgramSpec& spec = program.spec();
+  runlayer::Result<std::unique_ptr<emu::cpu::HandsetProgram>> program =
+      emu::cpu::HandsetProgram::Create(*exe, exePath);
+  if (!program) {
+    std::cerr << program.problem().message() << "\n";
+    return cli::kExitUsage;
+  }
+  const emu::ProgramSpec& spec = (*program)->spec();
   return emu::RunnerMain(static_cast<int>(args.size()), args.data(), spec);
 }

@@ -1140,6 +1140,10 @@ bool SameLibrary(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Each export takes at most one thunk (resolve keeps them), the report's inspector one more, and
+// slot 0 is the return to the host: the thunks can never run out.
+static_assert(sizeof kExports / sizeof kExports[0] + 2 <= kThunkCount);
+
 const Export* FindExport(std::string_view library, std::string_view name) {
   for (const Export& e : kExports) {
     if (name == e.name && SameLibrary(library, e.library)) return &e;
@@ -1173,9 +1177,12 @@ std::uint32_t SystemLibraries::resolve(std::string_view library, std::string_vie
   if (it != impl_->thunks.end()) return it->second;
   Impl& s = *impl_;
   const Fn fn = e->fn;
-  const std::uint32_t address = s.cpu.addThunk([&s, fn](Cpu&) { return fn(s); });
-  s.thunks.emplace(key, address);
-  return address;
+  // Cannot fail (the static_assert above); were it to, the import is left unbound, as for an
+  // export the handset lacks.
+  const runlayer::Result<std::uint32_t> address = s.cpu.addThunk([&s, fn](Cpu&) { return fn(s); });
+  if (!address) return 0;
+  s.thunks.emplace(key, *address);
+  return *address;
 }
 
 void SystemLibraries::setInstance(std::uint32_t guest, Hinstance host) {

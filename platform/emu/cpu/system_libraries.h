@@ -31,7 +31,9 @@ struct ResourcePlacement {
   std::uint32_t guestAddress = 0;
 };
 
-// Raised by TerminateProcess on the program's own process: the run ends with its exit code.
+// Raised by TerminateProcess on the program's own process: the guest's exit unwinding to the
+// runner, as the run's stop does, caught at the CPU's boundary (HandsetProgram::run); not a
+// host problem. The run ends with its exit code.
 struct GuestExit {
   int code = 0;
 };

@@ -29,8 +29,7 @@ class EmulatorFiles : public cli::RunFiles {
   // .reg bytes checked by a trial merge into the registry the run would use.
   runlayer::Result<void> checkRegText(const std::string& bytes, const std::string& file) override {
     Registry scratch;
-    if (std::optional<Problem> problem = scratch.mergeText(bytes, file)) return std::move(*problem);
-    return {};
+    return scratch.mergeText(bytes, file);
   }
   runlayer::Result<void> readKeymap(const std::string& text, const std::string& file) override {
     runlayer::Result<Keymap> read = ParseKeymap(text, file);

@@ -33,7 +33,7 @@ std::vector<ExpectationResult> CheckEachExpectation(const KeyScript& script,
                                                     const RunOutcome& outcome) {
   std::optional<Registry> finalRegistry;
   finalRegistry.emplace();
-  if (finalRegistry->mergeText(outcome.registryText, "the registry at the end")) {
+  if (!finalRegistry->mergeText(outcome.registryText, "the registry at the end")) {
     finalRegistry.reset();
   }
   const runlayer::RunRecord record = ToRunRecord(outcome);

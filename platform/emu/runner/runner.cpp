@@ -122,15 +122,15 @@ RunOutcome RunProgram(const RunPlan& plan, const ProgramSpec& program,
     registryText = std::move(*stored);
   }
   // An empty file (made by a lock, or by hand) is an empty registry.
-  std::optional<runlayer::Problem> problem;
+  runlayer::Result<void> merged;
   if (registryText && !registryText->empty()) {
-    problem = registry.mergeText(*registryText, plan.registryFile);
+    merged = registry.mergeText(*registryText, plan.registryFile);
   }
-  if (!problem && !plan.profileFile.empty()) {
-    problem = registry.mergeText(plan.profileText, plan.profileFile);
+  if (merged && !plan.profileFile.empty()) {
+    merged = registry.mergeText(plan.profileText, plan.profileFile);
   }
-  if (problem) {
-    outcome.error = problem->message();
+  if (!merged) {
+    outcome.error = merged.problem().message();
     return outcome;
   }
   if (registryFile && !registry.attachFile(std::move(registryFile), &outcome.error)) {
@@ -212,9 +212,8 @@ runlayer::Result<void> WriteOutputs(const RunPlan& plan, const RunOutcome& outco
     }
   }
   if (!plan.screenshotFile.empty()) {
-    std::string problem;
-    if (!WritePng(plan.screenshotFile, outcome.screen, &problem)) {
-      return runlayer::Problem{plan.screenshotFile, 0, problem};
+    if (runlayer::Result<void> written = WritePng(plan.screenshotFile, outcome.screen); !written) {
+      return written;
     }
   }
   return {};

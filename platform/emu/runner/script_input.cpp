@@ -57,9 +57,8 @@ InputStep ScriptInput::pump(Device& device, std::optional<std::uint32_t>) {
       r ? r->repaint(device) : device.repaintAll();
       break;
     case ActionKind::Screenshot: {
-      std::string problem;
-      if (!WritePng(a.path, device.screen(), &problem)) {
-        return fail("screenshot " + a.path + " could not be written: " + problem);
+      if (const runlayer::Result<void> written = WritePng(a.path, device.screen()); !written) {
+        return fail("screenshot " + a.path + " could not be written: " + written.problem().what);
       }
       break;
     }

@@ -35,8 +35,8 @@ TEST_F(PngTest, RoundTripKeepsEveryChannelAndReplacesTheOldFile) {
   const std::string path = (dir_ / "shot.png").string();
   std::ofstream(path) << "old contents";
 
-  std::string error;
-  ASSERT_TRUE(WritePng(path, picture, &error)) << error;
+  const runlayer::Result<void> written = WritePng(path, picture);
+  ASSERT_TRUE(written) << written.problem().message();
   std::optional<Bitmap> back = ReadPng(path);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->width, 7);
@@ -46,14 +46,18 @@ TEST_F(PngTest, RoundTripKeepsEveryChannelAndReplacesTheOldFile) {
 }
 
 TEST_F(PngTest, FailuresNameTheFileAndLeaveNothingBehind) {
-  std::string error;
   const std::string missing = (dir_ / "no" / "such" / "dir.png").string();
-  EXPECT_FALSE(WritePng(missing, Bitmap(2, 2), &error));
-  EXPECT_NE(error.find(missing), std::string::npos) << error;
+  const runlayer::Result<void> noFolder = WritePng(missing, Bitmap(2, 2));
+  ASSERT_FALSE(noFolder);
+  EXPECT_EQ(noFolder.problem().file, missing);
+  EXPECT_EQ(noFolder.problem().what.rfind("cannot write \"" + missing + "\": ", 0), 0u)
+      << noFolder.problem().what;
 
   const std::string empty = (dir_ / "empty.png").string();
-  EXPECT_FALSE(WritePng(empty, Bitmap(), &error));
-  EXPECT_NE(error.find("empty.png"), std::string::npos) << error;
+  const runlayer::Result<void> nothing = WritePng(empty, Bitmap());
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.problem(),
+            (runlayer::Problem{empty, 0, "cannot write \"" + empty + "\": the image is empty"}));
   EXPECT_TRUE(names().empty());
 }
 
@@ -65,7 +69,7 @@ TEST_F(PngTest, UnreadableFilesGiveNothing) {
 
   // A real PNG cut short.
   const std::string whole = (dir_ / "whole.png").string();
-  ASSERT_TRUE(WritePng(whole, Bitmap(40, 40, 0x00336699), nullptr));
+  ASSERT_TRUE(WritePng(whole, Bitmap(40, 40, 0x00336699)));
   const auto size = fs::file_size(whole);
   fs::resize_file(whole, size / 2);
   EXPECT_FALSE(ReadPng(whole).has_value());

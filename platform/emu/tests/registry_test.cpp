@@ -95,8 +95,8 @@ TEST(RegistryTest, WriteObserverSeesProgramWritesOnly) {
   std::vector<std::pair<std::u16string, std::u16string>> seen;
   reg.setWriteObserver([&](std::u16string_view path, std::u16string_view name,
                            const RegistryValue&) { seen.emplace_back(path, name); });
-  reg.mergeText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Phone]\n\"A\"=dword:1\n",
-                "p.reg");
+  ASSERT_TRUE(reg.mergeText(
+      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\System\\State\\Corvane\\Phone]\n\"A\"=dword:1\n", "p.reg"));
   EXPECT_TRUE(seen.empty());
   ASSERT_TRUE(reg.set(u"hklm\\system\\STATE\\corvane\\phone", u"A", 2u));
   ASSERT_EQ(seen.size(), 1u);
@@ -240,20 +240,21 @@ TEST(RegistryTest, ParseCases) {
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.name);
     Registry reg;
-    reg.mergeText(kHeader + "[HKLM\\Keep]\r\n\"k\"=dword:00000005\r\n", "base.reg");
+    ASSERT_TRUE(reg.mergeText(kHeader + "[HKLM\\Keep]\r\n\"k\"=dword:00000005\r\n", "base.reg"));
     const std::string before = reg.toRegText();
-    const std::optional<Problem> problem = reg.mergeText(c.text, "case.reg");
+    const runlayer::Result<void> merged = reg.mergeText(c.text, "case.reg");
     if (c.errorLine == 0) {
-      EXPECT_EQ(problem, std::nullopt);
+      EXPECT_TRUE(merged) << merged.problem().message();
       continue;
     }
-    if (!problem) {
+    if (merged) {
       ADD_FAILURE() << "no error";
     } else {
-      EXPECT_EQ(problem->file, "case.reg");
-      EXPECT_EQ(problem->line, c.errorLine) << problem->message();
-      EXPECT_EQ(problem->message().rfind("case.reg:" + std::to_string(c.errorLine) + ": ", 0), 0u)
-          << problem->message();
+      const Problem& problem = merged.problem();
+      EXPECT_EQ(problem.file, "case.reg");
+      EXPECT_EQ(problem.line, c.errorLine) << problem.message();
+      EXPECT_EQ(problem.message().rfind("case.reg:" + std::to_string(c.errorLine) + ": ", 0), 0u)
+          << problem.message();
     }
     EXPECT_EQ(reg.toRegText(), before) << "a bad file merges nothing";
   }
@@ -261,11 +262,11 @@ TEST(RegistryTest, ParseCases) {
 
 TEST(RegistryTest, ParsedContent) {
   Registry reg;
-  reg.mergeText(kHeader +
-                    "[HKLM\\A]\r\n\"gone\"=dword:1\r\n\"s\"=\"a\\\\b\\\"c\"\r\n@=\"def\"\r\n"
-                    "\"d\"=DWORD:FFFFFFFF\r\n[HKLM\\A\\Sub]\r\n[HKLM\\B\\C]\r\n\"x\"=dword:2\r\n"
-                    "[HKLM\\A]\r\n\"gone\"=-\r\n[-hklm\\b]\r\n",
-                "t.reg");
+  ASSERT_TRUE(reg.mergeText(
+      kHeader + "[HKLM\\A]\r\n\"gone\"=dword:1\r\n\"s\"=\"a\\\\b\\\"c\"\r\n@=\"def\"\r\n"
+                "\"d\"=DWORD:FFFFFFFF\r\n[HKLM\\A\\Sub]\r\n[HKLM\\B\\C]\r\n\"x\"=dword:2\r\n"
+                "[HKLM\\A]\r\n\"gone\"=-\r\n[-hklm\\b]\r\n",
+      "t.reg"));
   EXPECT_EQ(reg.get(u"HKLM\\A", u"s"), RegistryValue(std::u16string(u"a\\b\"c")));
   EXPECT_EQ(reg.get(u"HKLM\\A", u""), RegistryValue(std::u16string(u"def")));
   EXPECT_EQ(reg.get(u"HKLM\\A", u"d"), RegistryValue(0xFFFFFFFFu));
@@ -279,20 +280,20 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(RegistryTest, ValuesKeepTheirTypeAndBytes) {
   Registry reg;
-  reg.mergeText(kHeader +
-                    "[HKCU\\Control Panel\\Desktop]\r\n"
-                    "\"UserPreferencesMask\"=hex:30,00,02,80,\\\r\n  10,00,00,00\r\n"
-                    "\"Path\"=hex(2):25,00,41,00,25,00,00,00\r\n"
-                    "\"Multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
-                    "\"Big\"=hex(b):08,07,06,05,04,03,02,01\r\n"
-                    "\"Dword\"=hex(4):2a,00,00,00\r\n"
-                    "\"Short\"=hex(4):2a,00\r\n"
-                    "\"BigEndian\"=hex(5):00,00,00,2a\r\n"
-                    "\"Text\"=\"ab\"\r\n"
-                    "\"HexText\"=hex(1):61,00,62,00,00,00,63,00\r\n"
-                    "\"None\"=hex(0):\r\n"
-                    "\"Huge\"=hex(ffffffff):01\r\n",
-                "t.reg");
+  ASSERT_TRUE(reg.mergeText(kHeader +
+                                "[HKCU\\Control Panel\\Desktop]\r\n"
+                                "\"UserPreferencesMask\"=hex:30,00,02,80,\\\r\n  10,00,00,00\r\n"
+                                "\"Path\"=hex(2):25,00,41,00,25,00,00,00\r\n"
+                                "\"Multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
+                                "\"Big\"=hex(b):08,07,06,05,04,03,02,01\r\n"
+                                "\"Dword\"=hex(4):2a,00,00,00\r\n"
+                                "\"Short\"=hex(4):2a,00\r\n"
+                                "\"BigEndian\"=hex(5):00,00,00,2a\r\n"
+                                "\"Text\"=\"ab\"\r\n"
+                                "\"HexText\"=hex(1):61,00,62,00,00,00,63,00\r\n"
+                                "\"None\"=hex(0):\r\n"
+                                "\"Huge\"=hex(ffffffff):01\r\n",
+                            "t.reg"));
   const std::u16string key = u"HKCU\\Control Panel\\Desktop";
   const std::vector<std::pair<std::u16string, RegistryData>> expected = {
       {u"UserPreferencesMask", {kRegBinary, {0x30, 0, 2, 0x80, 0x10, 0, 0, 0}}},
@@ -330,13 +331,12 @@ TEST(RegistryTest, ValuesKeepTheirTypeAndBytes) {
 TEST(RegistryTest, ProgramReadOfAnotherTypeFails) {
   DeviceConfig config;
   Device emu(config);
-  emu.registry().mergeText(kHeader +
-                               "[HKLM\\System\\State\\Corvane\\Phone]\r\n"
-                               "\"TRV_Country\"=hex:0b,00,00,00\r\n"
-                               "\"Wide\"=hex(b):0b,00,00,00,00,00,00,00\r\n"
-                               "[HKLM\\Drivers\\BuiltIn\\keypad]\r\n"
-                               "\"Dll\"=hex(2):41,00,00,00\r\n",
-                           "p.reg");
+  ASSERT_TRUE(emu.registry().mergeText(kHeader + "[HKLM\\System\\State\\Corvane\\Phone]\r\n"
+                                                 "\"TRV_Country\"=hex:0b,00,00,00\r\n"
+                                                 "\"Wide\"=hex(b):0b,00,00,00,00,00,00,00\r\n"
+                                                 "[HKLM\\Drivers\\BuiltIn\\keypad]\r\n"
+                                                 "\"Dll\"=hex(2):41,00,00,00\r\n",
+                                       "p.reg"));
   emu.run([&] {
     for (const char16_t* name : {u"TRV_Country", u"Wide"}) {
       std::uint32_t value = 77;
@@ -356,15 +356,15 @@ TEST(RegistryTest, ProgramReadOfAnotherTypeFails) {
 
 TEST(RegistryTest, DeletionsAndREGEDIT4Text) {
   Registry reg;
-  reg.mergeText(
+  ASSERT_TRUE(reg.mergeText(
       kHeader + "[HKLM\\A\\B\\C]\r\n\"v\"=dword:1\r\n[HKLM\\A]\r\n\"x\"=\"1\"\r\n\"y\"=\"2\"\r\n",
-      "base.reg");
-  reg.mergeText(
+      "base.reg"));
+  ASSERT_TRUE(reg.mergeText(
       "REGEDIT4\n\n[-HKEY_LOCAL_MACHINE\\a\\b]\n[-HKLM\\Not\\There]\n[hklm\\a]\n\"X\"=-\n@=-\n"
       "\"S\"=\"Stra\xDF"
       "e \x80\"\n\"E\"=hex(2):25,41,E9,25,00\n\"M\"=hex(7):61,00,62,00,00\n"
       "\"B\"=hex:E9,00\n",
-      "ansi.reg");
+      "ansi.reg"));
   EXPECT_FALSE(reg.keyExists(u"HKLM\\A\\B"));
   EXPECT_TRUE(reg.keyExists(u"HKLM\\A"));
   EXPECT_EQ(reg.getData(u"HKLM\\A", u"x"), std::nullopt);
@@ -404,12 +404,12 @@ TEST(RegistryTest, WrittenForms) {
   for (const auto& [input, written] : cases) {
     SCOPED_TRACE(input);
     Registry reg;
-    reg.mergeText(kHeader + "[HKLM\\A]\r\n" + input + "\r\n", "in.reg");
+    ASSERT_TRUE(reg.mergeText(kHeader + "[HKLM\\A]\r\n" + input + "\r\n", "in.reg"));
     const std::string text = reg.toRegText();
     EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\A]\r\n" + written + "\r\n\r\n"), std::string::npos)
         << text;
     Registry copy;
-    copy.mergeText(text, "copy.reg");
+    ASSERT_TRUE(copy.mergeText(text, "copy.reg"));
     EXPECT_EQ(copy.listing(), reg.listing());
   }
 }
@@ -435,12 +435,12 @@ TEST(RegistryTest, ErrorsQuoteTheBadLineShort) {
   for (const std::string& line : lines) {
     SCOPED_TRACE(line.substr(0, 40));
     Registry reg;
-    if (const std::optional<Problem> problem =
+    if (const runlayer::Result<void> merged =
             reg.mergeText(kHeader + "[HKLM\\A]\r\n" + line + "\r\n", "q.reg");
-        !problem) {
+        merged) {
       ADD_FAILURE() << "no error";
     } else {
-      const std::string what = problem->message();
+      const std::string what = merged.problem().message();
       EXPECT_EQ(what.rfind("q.reg:", 0), 0u) << what;
       EXPECT_LT(what.size(), 200u) << what;
       for (char c : what) ASSERT_TRUE(c >= 0x20 && c < 0x7F) << what;
@@ -470,7 +470,7 @@ TEST(RegistryTest, ProgramCallsKeepThePlatformLimits) {
   EXPECT_FALSE(reg.set(deep, u"line\rbreak", 1u));
   EXPECT_FALSE(reg.set(deep, u"lone\xDC00", 1u));
   Registry copy;
-  copy.mergeText(reg.toRegText(), "copy.reg");
+  ASSERT_TRUE(copy.mergeText(reg.toRegText(), "copy.reg"));
   EXPECT_EQ(copy.listing(), reg.listing());
   EXPECT_TRUE(reg.deleteKey(u"HKLM\\k"));
   EXPECT_FALSE(reg.keyExists(deep));
@@ -480,7 +480,7 @@ TEST(RegistryTest, ProgramCallsKeepThePlatformLimits) {
 // name, type and byte survives reading, writing and reading again.
 TEST(RegistryTest, RegeditExportRoundTrip) {
   Registry reg;
-  reg.mergeFile((fs::path(EMU_TEST_DATA_DIR) / "regedit-export.reg").string());
+  ASSERT_TRUE(reg.mergeFile((fs::path(EMU_TEST_DATA_DIR) / "regedit-export.reg").string()));
   const std::vector<RegistryKeyListing> listed = reg.listing();
   std::size_t values = 0;
   std::set<std::uint32_t> types;
@@ -497,7 +497,7 @@ TEST(RegistryTest, RegeditExportRoundTrip) {
 
   const std::string text = reg.toRegText();
   Registry reread;
-  reread.mergeText(text, "written.reg");
+  ASSERT_TRUE(reread.mergeText(text, "written.reg"));
   EXPECT_EQ(reread.listing(), listed);
   EXPECT_EQ(reread.toRegText(), text);
 }
@@ -508,7 +508,7 @@ TEST(RegistryTest, Encodings) {
   // UTF-8 with BOM.
   {
     Registry reg;
-    reg.mergeText("\xEF\xBB\xBF" + kHeader + body, "bom.reg");
+    ASSERT_TRUE(reg.mergeText("\xEF\xBB\xBF" + kHeader + body, "bom.reg"));
     EXPECT_EQ(reg.get(u"HKLM\\A", u"s"), RegistryValue(expected));
   }
   // UTF-16LE with BOM.
@@ -521,9 +521,9 @@ TEST(RegistryTest, Encodings) {
       bytes += static_cast<char>(c >> 8);
     }
     Registry reg;
-    reg.mergeText(bytes, "utf16.reg");
+    ASSERT_TRUE(reg.mergeText(bytes, "utf16.reg"));
     EXPECT_EQ(reg.get(u"HKLM\\A", u"s"), RegistryValue(expected));
-    EXPECT_TRUE(reg.mergeText(bytes.substr(0, bytes.size() - 1), "odd.reg"));
+    EXPECT_FALSE(reg.mergeText(bytes.substr(0, bytes.size() - 1), "odd.reg"));
   }
 }
 
@@ -547,7 +547,7 @@ TEST(RegistryTest, RoundTrip) {
     }
   }
   Registry copy;
-  copy.mergeText(text, "copy.reg");
+  ASSERT_TRUE(copy.mergeText(text, "copy.reg"));
   EXPECT_EQ(copy.toRegText(), text);
   EXPECT_EQ(copy.get(kPhone, u""), reg.get(kPhone, u""));
   EXPECT_TRUE(copy.keyExists(u"HKCU\\Empty\\Key"));
@@ -569,7 +569,7 @@ TEST(RegistryTest, AttachedFileIsRewrittenAtomically) {
   EXPECT_EQ(ReadFile(file), reg.toRegText());
   EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
   Registry reread;
-  reread.mergeFile(file.string());
+  ASSERT_TRUE(reread.mergeFile(file.string()));
   EXPECT_EQ(reread.toRegText(), reg.toRegText());
 
   // A rewrite that cannot be made leaves the old complete file and keeps the change in memory;
@@ -594,7 +594,7 @@ TEST(RegistryTest, AttachedFileIsRewrittenAtomically) {
 
   // A bad merge changes neither the registry nor the file.
   const std::string good = ReadFile(file);
-  EXPECT_TRUE(reg.mergeText(kHeader + "[HKLM\\New]\r\n\"v\"=qword:00\r\n", "bad.reg"));
+  EXPECT_FALSE(reg.mergeText(kHeader + "[HKLM\\New]\r\n\"v\"=qword:00\r\n", "bad.reg"));
   EXPECT_EQ(ReadFile(file), good);
   EXPECT_FALSE(reg.keyExists(u"HKLM\\New"));
 }
@@ -614,17 +614,19 @@ TEST(RegistryTest, AttachFileFailsOnlyOnItsFirstWrite) {
 TEST(RegistryTest, MergeFileErrors) {
   TempDir dir;
   Registry reg;
-  EXPECT_TRUE(reg.mergeFile((dir.path() / "absent.reg").string()));
+  EXPECT_FALSE(reg.mergeFile((dir.path() / "absent.reg").string()));
   // A device is refused, not read until the memory runs out; a whole file's problem has no line.
-  EXPECT_EQ(reg.mergeFile("/dev/zero"), (Problem{"/dev/zero", 0, "is not a plain file"}));
+  const runlayer::Result<void> device = reg.mergeFile("/dev/zero");
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.problem(), (Problem{"/dev/zero", 0, "is not a plain file"}));
   EXPECT_EQ(Problem({"/dev/zero", 0, "is not a plain file"}).message(),
             "/dev/zero: is not a plain file");
   const fs::path file = dir.path() / "p.reg";
   std::ofstream(file, std::ios::binary) << kHeader << "[HKLM\\A]\r\n\"v\"=dword:zz\r\n";
-  const std::optional<Problem> problem = reg.mergeFile(file.string());
-  ASSERT_TRUE(problem);
-  EXPECT_EQ(problem->file, file.string());
-  EXPECT_EQ(problem->line, 3);
+  const runlayer::Result<void> bad = reg.mergeFile(file.string());
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.problem().file, file.string());
+  EXPECT_EQ(bad.problem().line, 3);
 }
 
 }  // namespace
@@ -654,8 +656,9 @@ TEST(RegistryTest, DeviceProfiles) {
     SCOPED_TRACE(p.file);
     Registry reg;
     // A driver name from an earlier profile must not survive the no-driver one.
-    reg.mergeText("REGEDIT4\n[HKLM\\Drivers\\BuiltIn\\keypad]\n\"Dll\"=\"old.Dll\"\n", "old.reg");
-    ASSERT_EQ(reg.mergeFile((dir / p.file).string()), std::nullopt);
+    ASSERT_TRUE(reg.mergeText("REGEDIT4\n[HKLM\\Drivers\\BuiltIn\\keypad]\n\"Dll\"=\"old.Dll\"\n",
+                              "old.reg"));
+    ASSERT_TRUE(reg.mergeFile((dir / p.file).string()));
     EXPECT_EQ(reg.get(kPhone, u"TRV_Country"), RegistryValue(p.country));
     EXPECT_EQ(reg.get(kPhone, u"FactorySIMInserted"), RegistryValue(0u));
     EXPECT_EQ(reg.get(kPhone, u"FactorySimpleTest"), RegistryValue(0u));

@@ -12,17 +12,18 @@ namespace {
 
 class GuestCpuTest : public ::testing::Test {
  protected:
-  GuestCpuTest() : cpu(0x10000) { LoadTestGuest(cpu); }
+  GuestCpuTest() { LoadTestGuest(cpu); }
   std::uint32_t entry(Entry e) { return cpu.read32(kImageBase + 4 * e); }
 
-  Cpu cpu;
+  std::unique_ptr<Cpu> owned = NewCpu();
+  Cpu& cpu = *owned;
 };
 
 TEST_F(GuestCpuTest, ArgumentsInRegistersAndOnTheStack) {
   EXPECT_EQ(cpu.call(entry(kSum6), {1, 2, 3, 4, 5, 6}), 1u + 4 + 9 + 16 + 25 + 36);
 
   std::vector<std::uint32_t> seen;
-  const std::uint32_t host = cpu.addThunk([&](Cpu& c) {
+  const std::uint32_t host = *cpu.addThunk([&](Cpu& c) {
     for (int i = 0; i < 6; ++i) seen.push_back(c.arg(i));
     return 1000u;
   });
@@ -32,7 +33,7 @@ TEST_F(GuestCpuTest, ArgumentsInRegistersAndOnTheStack) {
 }
 
 TEST_F(GuestCpuTest, ThumbCallbackKeepsItsBit) {
-  const std::uint32_t host = cpu.addThunk([](Cpu& c) { return c.arg(0) + 1; });
+  const std::uint32_t host = *cpu.addThunk([](Cpu& c) { return c.arg(0) + 1; });
   const std::uint32_t thumb = entry(kThumbTwice);
   ASSERT_EQ(thumb & 1, 1u);
   EXPECT_EQ(cpu.call(thumb, {20, host}), 42u);
@@ -43,7 +44,7 @@ TEST_F(GuestCpuTest, ThumbCallbackKeepsItsBit) {
 TEST_F(GuestCpuTest, CallbacksNestDeeply) {
   const std::uint32_t nest = entry(kNest);
   std::uint32_t host = 0;
-  host = cpu.addThunk([&](Cpu& c) {
+  host = *cpu.addThunk([&](Cpu& c) {
     const std::uint32_t depth = c.arg(0);
     const std::uint32_t inner = c.call(nest, {depth, host});
     // The arguments of this host call are still readable after the nested run.
@@ -77,7 +78,8 @@ TEST_F(GuestCpuTest, FaultsStopTheCpuNamingFaultAndAddress) {
       {kJumpToNull, 0, "jump to unmapped address 0x00000000"},
   };
   for (const Case& c : cases) {
-    Cpu fresh(0x10000);
+    const std::unique_ptr<Cpu> owned = NewCpu();
+    Cpu& fresh = *owned;
     std::vector<std::uint8_t> image(0x1000);
     cpu.read(kImageBase, image.data(), 0x1000);
     fresh.write(kImageBase, image.data(), 0x1000);
@@ -92,7 +94,7 @@ TEST_F(GuestCpuTest, FaultsStopTheCpuNamingFaultAndAddress) {
 
 TEST_F(GuestCpuTest, FaultInACallbackEndsEveryLevel) {
   int hostReturns = 0;
-  const std::uint32_t host = cpu.addThunk([&](Cpu& c) {
+  const std::uint32_t host = *cpu.addThunk([&](Cpu& c) {
     c.call(entry(kUndefined), {});
     ++hostReturns;
     return 0u;
@@ -102,8 +104,31 @@ TEST_F(GuestCpuTest, FaultInACallbackEndsEveryLevel) {
   EXPECT_TRUE(cpu.stopped());
 }
 
+// The host's own limits are Problems for the runner to print, not exceptions.
+TEST(GuestCpuLimitsTest, HostLimitsAreProblems) {
+  for (const std::uint32_t size : {0u, kImageLimit - kImageBase + 1, 0xFFFFFFFFu}) {
+    const runlayer::Result<std::unique_ptr<Cpu>> cpu = Cpu::Create(size);
+    ASSERT_FALSE(cpu) << size;
+    EXPECT_EQ(cpu.problem().message(),
+              "image of " + std::to_string(size) + " bytes does not fit the guest's memory");
+  }
+  ASSERT_TRUE(Cpu::Create(kImageLimit - kImageBase));
+
+  const std::unique_ptr<Cpu> cpu = NewCpu();
+  std::uint32_t last = 0;
+  for (std::uint32_t i = 1; i < kThunkCount; ++i) {
+    const runlayer::Result<std::uint32_t> thunk = cpu->addThunk([](Cpu&) { return 0u; });
+    ASSERT_TRUE(thunk) << i;
+    last = *thunk;
+  }
+  EXPECT_EQ(last, kThunkBase + 4 * (kThunkCount - 1));
+  const runlayer::Result<std::uint32_t> more = cpu->addThunk([](Cpu&) { return 0u; });
+  ASSERT_FALSE(more);
+  EXPECT_EQ(more.problem().message(), "too many host functions");
+}
+
 TEST_F(GuestCpuTest, HostExceptionStopsTheCpu) {
-  const std::uint32_t host = cpu.addThunk([](Cpu&) -> std::uint32_t { throw RunStopped{}; });
+  const std::uint32_t host = *cpu.addThunk([](Cpu&) -> std::uint32_t { throw RunStopped{}; });
   EXPECT_THROW(cpu.call(entry(kCallHost), {host, 1}), RunStopped);
   EXPECT_TRUE(cpu.stopped());
   EXPECT_FALSE(cpu.fault());

@@ -21,7 +21,7 @@ namespace sys = handset::sys;
 // (InvokeArray), on a device of its own.
 class SystemLibrariesTest : public ::testing::Test {
  protected:
-  SystemLibrariesTest() : device(DeviceConfig{}), cpu(0x10000), libs(cpu, device.platform()) {
+  SystemLibrariesTest() : device(DeviceConfig{}), libs(cpu, device.platform()) {
     LoadTestGuest(cpu);
     libs.setInstance(kImageBase, device.programInstance());
     cpu.write32(data(kSendMessageVar), libs.resolve("coredll.dll", "SendMessageW"));
@@ -64,7 +64,8 @@ class SystemLibrariesTest : public ::testing::Test {
   }
 
   Device device;
-  Cpu cpu;
+  std::unique_ptr<Cpu> owned = NewCpu();
+  Cpu& cpu = *owned;
   SystemLibraries libs;
 };
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "platform/emu/cpu/guest_cpu.h"
@@ -35,6 +38,16 @@ enum Entry {
   kHook,
   kLevels,
 };
+
+// A CPU for an image of `imageSize` bytes; a test cannot go on without one.
+inline std::unique_ptr<Cpu> NewCpu(std::uint32_t imageSize = 0x10000) {
+  runlayer::Result<std::unique_ptr<Cpu>> cpu = Cpu::Create(imageSize);
+  if (!cpu) {
+    std::fprintf(stderr, "no CPU: %s\n", cpu.problem().message().c_str());
+    std::abort();
+  }
+  return std::move(*cpu);
+}
 
 inline void LoadTestGuest(Cpu& cpu) {
   std::ifstream in(CPU_TEST_GUEST, std::ios::binary);
