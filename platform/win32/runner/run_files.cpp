@@ -32,6 +32,15 @@ HANDLE Examine(const std::wstring& path) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Whether the name opens something that is not a disk file (a console, a pipe, a device).
+bool IsDevice(const std::wstring& path) {
+  const HANDLE h = Examine(path);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = ::GetFileType(h);
+  ::CloseHandle(h);
+  return type != FILE_TYPE_DISK;
+}
+
 std::wstring FullPath(const std::wstring& path) {
   const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return path;
@@ -83,13 +92,9 @@ class DesktopHostFiles : public runlayer::HostFiles {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
       const DWORD error = ::GetLastError();
-      if (const HANDLE h = Examine(path); h != INVALID_HANDLE_VALUE) {
-        const DWORD type = ::GetFileType(h);
-        ::CloseHandle(h);
-        if (type != FILE_TYPE_DISK) {
-          facts.kind = runlayer::FileKind::Other;
-          return facts;
-        }
+      if (IsDevice(path)) {
+        facts.kind = runlayer::FileKind::Other;
+        return facts;
       }
       if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
         facts.error = SystemMessage(error);
@@ -109,13 +114,9 @@ class DesktopHostFiles : public runlayer::HostFiles {
       facts.kind = runlayer::FileKind::Folder;
       return facts;
     }
-    if (const HANDLE h = Examine(path); h != INVALID_HANDLE_VALUE) {
-      const DWORD type = ::GetFileType(h);
-      ::CloseHandle(h);
-      if (type != FILE_TYPE_DISK) {
-        facts.kind = runlayer::FileKind::Other;
-        return facts;
-      }
+    if (IsDevice(path)) {
+      facts.kind = runlayer::FileKind::Other;
+      return facts;
     }
     facts.kind = runlayer::FileKind::Plain;
     facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
