@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/pe/pe_reader.h"
+
 namespace pe_link {
 
-// A type or name: a number, or a string when `name` is not empty.
-struct ResId {
-  std::uint16_t id = 0;
-  std::u16string name;
-  friend bool operator==(const ResId&, const ResId&) = default;
-};
+// A type or name: a number, or a string when `name` is not empty (the PE reader's own).
+using ResId = pe::ResourceId;
 
 struct ResEntry {
   ResId type;
