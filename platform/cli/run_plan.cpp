@@ -76,6 +76,16 @@ std::string FaultUsage() {
   return text;
 }
 
+// The result options' lines, the same on every backend.
+std::string ResultUsage() {
+  return "  --report FILE.json       JSON report of the run\n"
+         "  --junit FILE.xml         JUnit XML: a test case per key, the harness\n"
+         "                           flags at the end and the exit\n"
+         "  --summary                a short summary of the run on standard output\n"
+         "  --chatter-ms N           a key released again within N ms chatters\n"
+         "                           (default 130)\n";
+}
+
 std::string EmulatorUsage() {
   return "  --headless               no window; virtual clock, driven by --keys\n"
          "  --keys FILE              key script (one action per line)\n"
@@ -89,13 +99,8 @@ std::string EmulatorUsage() {
          "  --foreign-window CLASS[:TITLE]\n"
          "                           another program's top-level window (repeatable)\n"
          "  --log FILE               debug output (default standard error)\n"
-         "  --screenshot FILE.png    the screen at the end\n"
-         "  --report FILE.json       JSON report of the run\n"
-         "  --junit FILE.xml         JUnit XML: a test case per key, the harness\n"
-         "                           flags at the end and the exit\n"
-         "  --summary                a short summary of the run on standard output\n"
-         "  --chatter-ms N           a key released again within N ms chatters\n"
-         "                           (default 130)\n"
+         "  --screenshot FILE.png    the screen at the end\n" +
+         ResultUsage() +
          "  --scale N                window: screen pixels per handset pixel (1..8;\n"
          "                           default the largest that fits, at most 3)\n"
          "  --keymap FILE            window: PC keys to handset keys (KEY NAME = VK)\n"
@@ -118,13 +123,8 @@ std::string DesktopUsage() {
          "  --foreign-window CLASS[:TITLE]\n"
          "                           a real top-level window of that class (repeatable)\n"
          "  --log FILE               debug output (default standard error)\n"
-         "  --screenshot FILE.png    the program's window at the end\n"
-         "  --report FILE.json       JSON report of the run\n"
-         "  --junit FILE.xml         JUnit XML: a test case per key, the harness\n"
-         "                           flags at the end and the exit\n"
-         "  --summary                a short summary of the run on standard output\n"
-         "  --chatter-ms N           a key released again within N ms chatters\n"
-         "                           (default 130)\n"
+         "  --screenshot FILE.png    the program's window at the end\n" +
+         ResultUsage() +
          "  --headless               accepted; no effect here (the window is a real one)\n" +
          FaultUsage();
 }
