@@ -14,14 +14,8 @@ namespace {
 
 std::size_t Align(std::size_t v, std::size_t a) { return (v + a - 1) / a * a; }
 
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v);
-  Put16(b, at + 2, v >> 16);
-}
+using pe::Put16;
+using pe::Put32;
 
 ResId FromEmu(const emu::ResourceId& id) {
   ResId out;
